@@ -1,0 +1,25 @@
+// The keypad as data: drawing, hit testing and dispatch all read this table.
+#pragma once
+
+#include <array>
+
+struct Key {
+    const char* label;
+    double x, y;          // centre
+    double width, height;
+    float closePause;     // seconds between the flash and closing the window
+    void (*dialog)();     // nullptr: the button only flashes
+};
+
+constexpr int keyCount = 36;
+
+// In hit-test order ("Add(+)" first, "nCr" last).
+extern const std::array<Key, keyCount> keypad;
+
+// Indices into keypad in the order the buttons are created: "nCr" is made
+// 15th, straight after "nPr".
+extern const std::array<int, keyCount> creationOrder;
+
+// True when the press (cx, cy) lies on the key's face, edges included; the
+// edges are compared as real numbers, so half-pixel faces keep their rows.
+bool hits(const Key& key, int cx, int cy);

@@ -1,0 +1,5 @@
+// Derivative and integral templates printed as formulas.
+#pragma once
+
+void differentialfn();      // "Diffn"
+void integralfn();          // "Integral"

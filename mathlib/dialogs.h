@@ -1,0 +1,26 @@
+// Dialogs of the elementary-function buttons: prompt, read, compute, then
+// the label, an end of line and the value.
+#pragma once
+
+void exponentialDialog();   // "e^x"
+void logDialog();           // "log"
+void lnDialog();            // "ln"
+void powerDialog();         // "x^n"
+void radianDialog();        // "Rad"
+void sineDialog();          // "sin"
+void cosineDialog();        // "cos"
+void tangentDialog();       // "tan"
+void arcsineDialog();       // "arcsin"
+void arccosineDialog();     // "arccos"
+void arctangentDialog();    // "arctan"
+void sinhDialog();          // "sinh"
+void coshDialog();          // "cosh"
+void tanhDialog();          // "tanh"
+void arcsinhDialog();       // "arcsinh"
+void arccoshDialog();       // "arccosh"
+void arctanhDialog();       // "arctanh"
+void factorialDialog();     // "n!"
+void nprDialog();           // "nPr"
+void ncrDialog();           // "nCr"
+void inverseDialog();       // "Inverse"
+void modulusDialog();       // "|x|"

@@ -1,0 +1,28 @@
+// What a kit implementation supplies under the shared canvas code.
+#pragma once
+
+#include "platform/kit.h"
+
+#include <vector>
+
+namespace backend {
+
+void open(const char* title, int width, int height);
+void close();
+int click();
+// milliseconds is trunc(seconds * 1000), already worked out.
+void pause(float seconds, int milliseconds);
+void colorLookup(const char* name, Color result);
+void shapeAdded(const Sprite& s);
+void fillChanged(const Sprite& s, bool fill, bool repaint);
+void colorChanged(const Sprite& s, Color color, bool repaint);
+void shapeRemoved(const Sprite& s);
+
+} // namespace backend
+
+namespace kitcore {
+
+// The shapes currently on the canvas, in creation order.
+const std::vector<const Sprite*>& shapes();
+
+} // namespace kitcore
