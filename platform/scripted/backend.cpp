@@ -89,12 +89,12 @@ void close()
 
 int click()
 {
-    const char* spec = std::getenv("KEYPAD_CLICK");
+    const char* given = std::getenv("KEYPAD_CLICK");
     int x = 0, y = 0;
-    const char* comma = spec ? std::strchr(spec, ',') : nullptr;
-    if (!comma || !parseInt(spec, comma, x) || !parseInt(comma + 1, comma + std::strlen(comma), y)) {
+    const char* comma = given ? std::strchr(given, ',') : nullptr;
+    if (!comma || !parseInt(given, comma, x) || !parseInt(comma + 1, comma + std::strlen(comma), y)) {
         std::fprintf(stderr, "calculator-scripted: KEYPAD_CLICK must be set to X,Y (got %s)\n",
-                     spec ? spec : "nothing");
+                     given ? given : "nothing");
         std::exit(2);
     }
     int encoded = static_cast<int>(static_cast<std::uint32_t>(x) * 65536u + static_cast<std::uint32_t>(y));
