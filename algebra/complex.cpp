@@ -1,0 +1,89 @@
+// "Complex No": sum, difference, product and quotient of two complex
+// numbers in float, and the square roots of one in double.
+#include "algebra/algebra.h"
+
+#include "algebra/single.h"
+#include "common/console.h"
+#include "mathlib/elementary.h"
+
+#include <iostream>
+
+namespace {
+
+void readPair(float& re, float& im)
+{
+    std::cin >> re;
+    std::cin >> im;
+}
+
+// +/-(u+iv): u = sqrt((r + a) / 2), v = s sqrt((r - a) / 2) with r = |a+ib|
+// and s the sign of b. s is +1 for b = 0 and -0 (either sign gives the
+// same pair) and for not-a-number.
+void squareRoot(double a, double b)
+{
+    double r = powerfunction(a * a + b * b, 0.5);
+    double s = b < 0 ? -1.0 : 1.0;
+    double u = powerfunction((r + a) / 2, 0.5);
+    double v = s * powerfunction((r - a) / 2, 0.5);
+    console::text("+/-(");
+    console::number(u);
+    console::text("+i");
+    console::number(v);
+    console::text(")");
+}
+
+} // namespace
+
+void complexno()
+{
+    int x = 0;
+    float a = 0, b = 0, c = 0, d = 0;
+    console::line("Give the choice:1.Addition of complex numbers 2.Subtraction of complex numbers "
+                  "3.Multiplication of complex numbers 4.Division of complex numbers "
+                  "5.Square root of of complex number");
+    std::cin >> x;
+    if (x < 1 || x > 5) {
+        console::text("What???");
+        return;
+    }
+    console::text("Give the first complex number a+ib.Give a,b");
+    readPair(a, b);
+    if (x == 5) {
+        squareRoot(a, b);
+        return;
+    }
+    console::text("Give the second complex number c+id.Give c,d");
+    readPair(c, d);
+
+    // Each part is formed in double from the float inputs, then rounded.
+    double ad = a, bd = b, cd = c, dd = d;
+    float re = 0, im = 0;
+    const char* heading = "";
+    switch (x) {
+    case 1:
+        heading = "The sum of complex numbers is ";
+        re = toSingle(ad + cd);
+        im = toSingle(bd + dd);
+        break;
+    case 2:
+        heading = "The difference of complex numbers is ";
+        re = toSingle(ad - cd);
+        im = toSingle(bd - dd);
+        break;
+    case 3:
+        heading = "The product of complex numbers is ";
+        re = toSingle(ad * cd - bd * dd);
+        im = toSingle(bd * cd + ad * dd);
+        break;
+    default:
+        heading = "The division of complex numbers gives ";
+        re = toSingle((ad * cd + bd * dd) / (cd * cd + dd * dd));
+        im = toSingle((bd * cd - ad * dd) / (cd * cd + dd * dd));
+        break;
+    }
+    console::text(heading);
+    console::number(re);
+    console::text("+i(");
+    console::number(im);
+    console::text(")");
+}
