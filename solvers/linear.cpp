@@ -1,0 +1,82 @@
+// "Linear Eqn": n simultaneous linear equations by Gaussian elimination
+// without pivoting, then back substitution, in single precision.
+#include "solvers/solvers.h"
+
+#include "common/console.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr int maxEquations = 100;
+
+} // namespace
+
+// Every stored value is a float; each expression between stores is
+// evaluated in double. The pivot is never tested or exchanged: a zero
+// diagonal entry divides its row and the infinities and not-a-numbers
+// spread as they will. A count above 100 writes "Bad input" and stops;
+// a count of 0 or less reads nothing and writes nothing after the prompts.
+void lineareqn()
+{
+    float MatA[maxEquations][maxEquations] = {};
+    float MatB[maxEquations] = {};
+    float X[maxEquations] = {};
+    int n = 0;
+
+    console::line("Enter the number of equations involved");
+    std::cin >> n;
+    if (n > maxEquations) {
+        console::text("Bad input");
+        return;
+    }
+    console::line("Give the coefficient matrix of the simultaneous linear equations");
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            std::cin >> MatA[i][j];
+    console::line("Guve the constant matrix");
+    for (int i = 0; i < n; ++i)
+        std::cin >> MatB[i];
+
+    for (int i = 0; i < n; ++i) {
+        float Divisor = MatA[i][i];
+        MatA[i][i] = 1;
+        for (int j = i + 1; j < n; ++j)
+            MatA[i][j] = static_cast<float>(static_cast<double>(MatA[i][j]) / Divisor);
+        MatB[i] = static_cast<float>(static_cast<double>(MatB[i]) / Divisor);
+        for (int k = i + 1; k < n; ++k) {
+            float Factor = MatA[k][i];
+            MatA[k][i] = 0;
+            for (int j = i + 1; j < n; ++j)
+                MatA[k][j] = static_cast<float>(MatA[k][j] - static_cast<double>(MatA[i][j]) * Factor);
+            MatB[k] = static_cast<float>(MatB[k] - static_cast<double>(MatB[i]) * Factor);
+        }
+    }
+
+    if (n > 0) {
+        X[n - 1] = MatB[n - 1];
+        for (int i = n - 2; i >= 0; --i) {
+            float sum = 0;
+            for (int j = i + 1; j < n; ++j)
+                sum = static_cast<float>(static_cast<double>(MatA[i][j]) * X[j] + sum);
+            X[i] = static_cast<float>(static_cast<double>(MatB[i]) - sum);
+        }
+    }
+
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            console::number(MatA[i][j]);
+            console::text(" ");
+        }
+        console::text(" ");
+        console::number(MatB[i]);
+        console::endline();
+    }
+    for (int i = 0; i < n; ++i) {
+        console::text("X[");
+        console::number(i);
+        console::text("] is: ");
+        console::number(X[i]);
+        console::endline();
+    }
+}

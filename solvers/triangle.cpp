@@ -1,0 +1,130 @@
+// "Triangle Prop": ten properties of the triangle P1 P2 P3.
+#include "solvers/solvers.h"
+
+#include "common/console.h"
+#include "mathlib/elementary.h"
+
+#include <iostream>
+
+namespace {
+
+void writeValues(float p)
+{
+    console::number(p);
+}
+
+void writeValues(float p, float q)
+{
+    console::number(p);
+    console::text(" ");
+    console::number(q);
+}
+
+void writeValues(float p, float q, float r)
+{
+    writeValues(p, q);
+    console::text(" ");
+    console::number(r);
+}
+
+} // namespace
+
+// Reads the three vertices afresh into the parameters (a failed read keeps
+// the value passed) and the choice, then computes every property before
+// the choice is looked at, so text that the tangent writes for a right
+// angle always precedes the chosen values.
+//
+// Every derived quantity is a float; each formula is evaluated in double
+// from the coordinates and the stored floats it names. Returns 0.
+double trianglefn(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    int x = 0;
+    console::line("Enter the coordinates of the first point");
+    std::cin >> x1 >> y1;
+    console::line("Enter the coordinates of the second point");
+    std::cin >> x2 >> y2;
+    console::line("Enter the coordinates of the third point");
+    std::cin >> x3 >> y3;
+    console::text("Give command");
+    console::line("   1.sides 2.centroid 3.incentre 4.orthocentre 5.circumcentre 6.area "
+                  "7.inradius 8.circumradius 9.lengths of medians 10.angles");
+    std::cin >> x;
+
+    // Side lengths, each opposite the vertex of the same letter.
+    float a = static_cast<float>(powerfunction((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2), 0.5));
+    float b = static_cast<float>(powerfunction((x1 - x3) * (x1 - x3) + (y1 - y3) * (y1 - y3), 0.5));
+    float c = static_cast<float>(powerfunction((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2), 0.5));
+    const double da = a;
+    const double db = b;
+    const double dc = c;
+
+    float g1 = static_cast<float>((x1 + x2 + x3) / 3);
+    float g2 = static_cast<float>((y1 + y2 + y3) / 3);
+
+    float i1 = static_cast<float>((da * x1 + db * x2 + dc * x3) / (da + db + dc));
+    float i2 = static_cast<float>((da * y1 + db * y2 + dc * y3) / (da + db + dc));
+
+    float s = static_cast<float>((da + db + dc) / 2);
+    const double ds = s;
+    float k = static_cast<float>(powerfunction((ds - da) * (ds - db) * (ds - dc) * ds, 0.5));
+    const double dk = k;
+    float R = static_cast<float>(da * db * dc / (4 * dk));
+
+    float A = static_cast<float>(cosineinverse((db * db + dc * dc - da * da) / (2 * db * dc)));
+    float B = static_cast<float>(cosineinverse((da * da + dc * dc - db * db) / (2 * da * dc)));
+    float C = static_cast<float>(cosineinverse((db * db + da * da - dc * dc) / (2 * db * da)));
+
+    float t1 = static_cast<float>(tangentfunction(A));
+    float t2 = static_cast<float>(tangentfunction(B));
+    float t3 = static_cast<float>(tangentfunction(C));
+
+    // Orthocentre: a right-angled vertex, each later test overriding an
+    // earlier one; otherwise the tangent-weighted mean (a not-a-number
+    // angle equals nothing, so it lands here).
+    float o1 = 0;
+    float o2 = 0;
+    if (A == 90) {
+        o1 = static_cast<float>(x1);
+        o2 = static_cast<float>(y1);
+    }
+    if (B == 90) {
+        o1 = static_cast<float>(x2);
+        o2 = static_cast<float>(y2);
+    }
+    if (C == 90) {
+        o1 = static_cast<float>(x3);
+        o2 = static_cast<float>(y3);
+    }
+    if (A != 90 && B != 90 && C != 90) {
+        const double dt1 = t1;
+        const double dt2 = t2;
+        const double dt3 = t3;
+        o1 = static_cast<float>((dt1 * x1 + dt2 * x2 + dt3 * x3) / (dt1 + dt2 + dt3));
+        o2 = static_cast<float>((dt1 * y1 + dt2 * y2 + dt3 * y3) / (dt1 + dt2 + dt3));
+    }
+
+    float r = static_cast<float>(dk / ds);
+
+    // Circumcentre from the Euler line: (3 * centroid - orthocentre) / 2.
+    float s1 = static_cast<float>((3 * static_cast<double>(g1) - o1) / 2);
+    float s2 = static_cast<float>((3 * static_cast<double>(g2) - o2) / 2);
+
+    float m1 = static_cast<float>(powerfunction(db * db / 2 + dc * dc / 2 - da * da / 4, 0.5));
+    float m2 = static_cast<float>(powerfunction(da * da / 2 + dc * dc / 2 - db * db / 4, 0.5));
+    float m3 = static_cast<float>(powerfunction(db * db / 2 + da * da / 2 - dc * dc / 4, 0.5));
+
+    switch (x) {
+    case 1: writeValues(a, b, c); break;
+    case 2: writeValues(g1, g2); break;
+    case 3: writeValues(i1, i2); break;
+    case 4: writeValues(o1, o2); break;
+    case 5: writeValues(s1, s2); break;
+    case 6: writeValues(k); break;
+    case 7: writeValues(r); break;
+    case 8: writeValues(R); break;
+    case 9: writeValues(m1, m2, m3); break;
+    case 10: writeValues(A, B, C); break;
+    default: console::text("error"); break;
+    }
+    return 0;
+}
