@@ -1,0 +1,113 @@
+// Small X client for the window tests, doing what the stock tools here lack:
+//   window_tool shot WINDOW FILE   writes the window's pixels as a binary PPM
+//   window_tool close WINDOW       sends WM_DELETE_WINDOW, as a window
+//                                  manager does when the user closes it
+// WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
+// 1 when the window cannot be read or reached.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool failed = false;
+
+int onError(Display*, XErrorEvent*)
+{
+    failed = true;
+    return 0;
+}
+
+// Position of the lowest set bit of a channel mask and the channel's width.
+void channel(unsigned long mask, int& shift, int& bits)
+{
+    shift = 0;
+    bits = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++bits;
+    }
+}
+
+unsigned char level(unsigned long pixel, int shift, int bits)
+{
+    unsigned long max = (1ul << bits) - 1;
+    return static_cast<unsigned char>(((pixel >> shift) & max) * 255 / max);
+}
+
+int shot(Display* d, Window w, const char* path)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || failed)
+        return 1;
+    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    XSync(d, False);
+    if (!img || failed)
+        return 1;
+    int rs, rb, gs, gb, bs, bb;
+    channel(img->red_mask, rs, rb);
+    channel(img->green_mask, gs, gb);
+    channel(img->blue_mask, bs, bb);
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<size_t>(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            rgb.push_back(level(p, rs, rb));
+            rgb.push_back(level(p, gs, gb));
+            rgb.push_back(level(p, bs, bb));
+        }
+    }
+    XDestroyImage(img);
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return 1;
+    std::fprintf(f, "P6\n%d %d\n255\n", a.width, a.height);
+    bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    return std::fclose(f) == 0 && ok ? 0 : 1;
+}
+
+int closeRequest(Display* d, Window w)
+{
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool isShot = argc == 4 && std::strcmp(argv[1], "shot") == 0;
+    bool isClose = argc == 3 && std::strcmp(argv[1], "close") == 0;
+    if (!isShot && !isClose) {
+        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "window_tool: cannot open the display\n");
+        return 1;
+    }
+    XSetErrorHandler(onError);
+    Window w = std::strtoul(argv[2], nullptr, 0);
+    int status = isShot ? shot(d, w, argv[3]) : closeRequest(d, w);
+    XCloseDisplay(d);
+    return status;
+}
