@@ -2,7 +2,7 @@
 // numbers in float, and the square roots of one in double.
 #include "algebra/algebra.h"
 
-#include "algebra/single.h"
+#include "common/single.h"
 #include "common/console.h"
 #include "mathlib/elementary.h"
 

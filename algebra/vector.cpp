@@ -2,7 +2,7 @@
 // float components, and the modulus and direction angles of one.
 #include "algebra/algebra.h"
 
-#include "algebra/single.h"
+#include "common/single.h"
 #include "common/console.h"
 #include "mathlib/elementary.h"
 

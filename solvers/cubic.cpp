@@ -3,6 +3,7 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/single.h"
 
 #include <iostream>
 
@@ -20,7 +21,7 @@ void cubicrootsequation(float a, float b, float c, float d)
     double term3 = db * db * dc * dc;
     double term4 = -4 * da * dc * dc * dc;
     double term5 = -27 * da * da * dd * dd;
-    float delta = static_cast<float>(term1 + term2 + term3 + term4 + term5);
+    float delta = toSingle(term1 + term2 + term3 + term4 + term5);
     if (delta > 0)
         console::text("Eqn has 3 distinct real roots");
     else if (delta == 0)
@@ -45,6 +46,5 @@ void cubicDialog()
     std::cin >> c;
     console::line("Enter the value of d");
     std::cin >> d;
-    cubicrootsequation(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
-                       static_cast<float>(d));
+    cubicrootsequation(toSingle(a), toSingle(b), toSingle(c), static_cast<float>(d));
 }

@@ -3,6 +3,7 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/single.h"
 
 #include <iostream>
 
@@ -42,14 +43,14 @@ void lineareqn()
         float Divisor = MatA[i][i];
         MatA[i][i] = 1;
         for (int j = i + 1; j < n; ++j)
-            MatA[i][j] = static_cast<float>(static_cast<double>(MatA[i][j]) / Divisor);
-        MatB[i] = static_cast<float>(static_cast<double>(MatB[i]) / Divisor);
+            MatA[i][j] = toSingle(static_cast<double>(MatA[i][j]) / Divisor);
+        MatB[i] = toSingle(static_cast<double>(MatB[i]) / Divisor);
         for (int k = i + 1; k < n; ++k) {
             float Factor = MatA[k][i];
             MatA[k][i] = 0;
             for (int j = i + 1; j < n; ++j)
-                MatA[k][j] = static_cast<float>(MatA[k][j] - static_cast<double>(MatA[i][j]) * Factor);
-            MatB[k] = static_cast<float>(MatB[k] - static_cast<double>(MatB[i]) * Factor);
+                MatA[k][j] = toSingle(MatA[k][j] - static_cast<double>(MatA[i][j]) * Factor);
+            MatB[k] = toSingle(MatB[k] - static_cast<double>(MatB[i]) * Factor);
         }
     }
 
@@ -58,8 +59,8 @@ void lineareqn()
         for (int i = n - 2; i >= 0; --i) {
             float sum = 0;
             for (int j = i + 1; j < n; ++j)
-                sum = static_cast<float>(static_cast<double>(MatA[i][j]) * X[j] + sum);
-            X[i] = static_cast<float>(static_cast<double>(MatB[i]) - sum);
+                sum = toSingle(static_cast<double>(MatA[i][j]) * X[j] + sum);
+            X[i] = toSingle(static_cast<double>(MatB[i]) - sum);
         }
     }
 

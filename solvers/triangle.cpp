@@ -2,6 +2,7 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/single.h"
 #include "mathlib/elementary.h"
 
 #include <iostream>
@@ -51,32 +52,32 @@ double trianglefn(double x1, double y1, double x2, double y2, double x3, double 
     std::cin >> x;
 
     // Side lengths, each opposite the vertex of the same letter.
-    float a = static_cast<float>(powerfunction((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2), 0.5));
-    float b = static_cast<float>(powerfunction((x1 - x3) * (x1 - x3) + (y1 - y3) * (y1 - y3), 0.5));
-    float c = static_cast<float>(powerfunction((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2), 0.5));
+    float a = toSingle(powerfunction((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2), 0.5));
+    float b = toSingle(powerfunction((x1 - x3) * (x1 - x3) + (y1 - y3) * (y1 - y3), 0.5));
+    float c = toSingle(powerfunction((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2), 0.5));
     const double da = a;
     const double db = b;
     const double dc = c;
 
-    float g1 = static_cast<float>((x1 + x2 + x3) / 3);
-    float g2 = static_cast<float>((y1 + y2 + y3) / 3);
+    float g1 = toSingle((x1 + x2 + x3) / 3);
+    float g2 = toSingle((y1 + y2 + y3) / 3);
 
-    float i1 = static_cast<float>((da * x1 + db * x2 + dc * x3) / (da + db + dc));
-    float i2 = static_cast<float>((da * y1 + db * y2 + dc * y3) / (da + db + dc));
+    float i1 = toSingle((da * x1 + db * x2 + dc * x3) / (da + db + dc));
+    float i2 = toSingle((da * y1 + db * y2 + dc * y3) / (da + db + dc));
 
-    float s = static_cast<float>((da + db + dc) / 2);
+    float s = toSingle((da + db + dc) / 2);
     const double ds = s;
-    float k = static_cast<float>(powerfunction((ds - da) * (ds - db) * (ds - dc) * ds, 0.5));
+    float k = toSingle(powerfunction((ds - da) * (ds - db) * (ds - dc) * ds, 0.5));
     const double dk = k;
-    float R = static_cast<float>(da * db * dc / (4 * dk));
+    float R = toSingle(da * db * dc / (4 * dk));
 
-    float A = static_cast<float>(cosineinverse((db * db + dc * dc - da * da) / (2 * db * dc)));
-    float B = static_cast<float>(cosineinverse((da * da + dc * dc - db * db) / (2 * da * dc)));
-    float C = static_cast<float>(cosineinverse((db * db + da * da - dc * dc) / (2 * db * da)));
+    float A = toSingle(cosineinverse((db * db + dc * dc - da * da) / (2 * db * dc)));
+    float B = toSingle(cosineinverse((da * da + dc * dc - db * db) / (2 * da * dc)));
+    float C = toSingle(cosineinverse((db * db + da * da - dc * dc) / (2 * db * da)));
 
-    float t1 = static_cast<float>(tangentfunction(A));
-    float t2 = static_cast<float>(tangentfunction(B));
-    float t3 = static_cast<float>(tangentfunction(C));
+    float t1 = toSingle(tangentfunction(A));
+    float t2 = toSingle(tangentfunction(B));
+    float t3 = toSingle(tangentfunction(C));
 
     // Orthocentre: a right-angled vertex, each later test overriding an
     // earlier one; otherwise the tangent-weighted mean (a not-a-number
@@ -84,34 +85,34 @@ double trianglefn(double x1, double y1, double x2, double y2, double x3, double 
     float o1 = 0;
     float o2 = 0;
     if (A == 90) {
-        o1 = static_cast<float>(x1);
-        o2 = static_cast<float>(y1);
+        o1 = toSingle(x1);
+        o2 = toSingle(y1);
     }
     if (B == 90) {
-        o1 = static_cast<float>(x2);
-        o2 = static_cast<float>(y2);
+        o1 = toSingle(x2);
+        o2 = toSingle(y2);
     }
     if (C == 90) {
-        o1 = static_cast<float>(x3);
-        o2 = static_cast<float>(y3);
+        o1 = toSingle(x3);
+        o2 = toSingle(y3);
     }
     if (A != 90 && B != 90 && C != 90) {
         const double dt1 = t1;
         const double dt2 = t2;
         const double dt3 = t3;
-        o1 = static_cast<float>((dt1 * x1 + dt2 * x2 + dt3 * x3) / (dt1 + dt2 + dt3));
-        o2 = static_cast<float>((dt1 * y1 + dt2 * y2 + dt3 * y3) / (dt1 + dt2 + dt3));
+        o1 = toSingle((dt1 * x1 + dt2 * x2 + dt3 * x3) / (dt1 + dt2 + dt3));
+        o2 = toSingle((dt1 * y1 + dt2 * y2 + dt3 * y3) / (dt1 + dt2 + dt3));
     }
 
-    float r = static_cast<float>(dk / ds);
+    float r = toSingle(dk / ds);
 
     // Circumcentre from the Euler line: (3 * centroid - orthocentre) / 2.
-    float s1 = static_cast<float>((3 * static_cast<double>(g1) - o1) / 2);
-    float s2 = static_cast<float>((3 * static_cast<double>(g2) - o2) / 2);
+    float s1 = toSingle((3 * static_cast<double>(g1) - o1) / 2);
+    float s2 = toSingle((3 * static_cast<double>(g2) - o2) / 2);
 
-    float m1 = static_cast<float>(powerfunction(db * db / 2 + dc * dc / 2 - da * da / 4, 0.5));
-    float m2 = static_cast<float>(powerfunction(da * da / 2 + dc * dc / 2 - db * db / 4, 0.5));
-    float m3 = static_cast<float>(powerfunction(db * db / 2 + da * da / 2 - dc * dc / 4, 0.5));
+    float m1 = toSingle(powerfunction(db * db / 2 + dc * dc / 2 - da * da / 4, 0.5));
+    float m2 = toSingle(powerfunction(da * da / 2 + dc * dc / 2 - db * db / 4, 0.5));
+    float m3 = toSingle(powerfunction(db * db / 2 + da * da / 2 - dc * dc / 4, 0.5));
 
     switch (x) {
     case 1: writeValues(a, b, c); break;

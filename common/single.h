@@ -1,4 +1,5 @@
-// Rounding of double working values to float.
+// Rounding of double working values to float, for every single-precision
+// store: the nearest float, with no out-of-range conversion.
 #pragma once
 
 #include <limits>
