@@ -121,8 +121,16 @@ class Session:
     def __enter__(self):
         for program in ("Xvfb", "xdotool", "xwininfo"):
             check(shutil.which(program), f"{program} not found (Debian packages xvfb, xdotool, x11-utils)")
-        read_fd, write_fd = os.pipe()
         self.xvfb_log = open(os.path.join(self.tmp.name, "xvfb.log"), "w+b")
+        try:
+            self.start_xvfb()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def start_xvfb(self):
+        read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "800x800x24"],
             pass_fds=[write_fd], stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log,
@@ -139,13 +147,19 @@ class Session:
             number += piece
         os.close(read_fd)
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        return self
 
     def __exit__(self, *exc):
-        for proc in (self.calc, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.kill()
-                proc.wait()
+        if self.calc and self.calc.poll() is None:
+            self.calc.kill()
+            self.calc.wait()
+        if self.xvfb and self.xvfb.poll() is None:
+            # Stopped, not killed, so that it removes its lock and socket.
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
         self.xvfb_log.close()
         self.tmp.cleanup()
         return False
@@ -159,15 +173,31 @@ class Session:
                               timeout=timeout, preexec_fn=die_with_parent)
 
     def start(self, stdin=b""):
-        """Starts the calculator with the given standard input."""
+        """Starts the calculator with the given standard input, or with a
+        pipe (self.calc.stdin) when stdin is None."""
         self.out = open(os.path.join(self.tmp.name, "stdout"), "w+b")
         self.err = open(os.path.join(self.tmp.name, "stderr"), "w+b")
-        stdin_file = open(os.path.join(self.tmp.name, "stdin"), "w+b")
-        stdin_file.write(stdin)
-        stdin_file.seek(0)
+        if stdin is None:
+            stdin_file = subprocess.PIPE
+        else:
+            stdin_file = open(os.path.join(self.tmp.name, "stdin"), "w+b")
+            stdin_file.write(stdin)
+            stdin_file.seek(0)
         self.calc = subprocess.Popen([self.calculator], env=self.env, stdin=stdin_file, stdout=self.out,
                                      stderr=self.err, preexec_fn=die_with_parent)
-        stdin_file.close()
+        if stdin is not None:
+            stdin_file.close()
+
+    def wait_output(self, text):
+        """Waits until the calculator has written text on standard output."""
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while time.monotonic() < deadline:
+            self.expect_running()
+            self.out.seek(0)
+            if text in self.out.read():
+                return
+            time.sleep(0.05)
+        raise Failure(f"the calculator never wrote {text!r}")
 
     def finish(self, timeout=EXIT_TIMEOUT):
         """Waits for the calculator to end; returns (status, stdout, stderr)."""
@@ -305,9 +335,14 @@ def test_keypad_drawing(s):
 
 
 def test_add_dialog(s):
-    s.start(b"3\n4\n")
+    # The dialog starts only once the window is gone from the screen.
+    s.start(None)
     s.wait_ready()
     s.press(50, 50)
+    s.wait_output(b"Enter first number\n")
+    check(s.run("xwininfo", "-id", s.window).returncode != 0, "the window is still there during the dialog")
+    s.calc.stdin.write(b"3\n4\n")
+    s.calc.stdin.close()
     expect_outcome(s.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
