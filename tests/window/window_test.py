@@ -296,7 +296,7 @@ def keypad_faults(img):
         if any(img[p] != WHITE for p in around):
             faults.append(f"{label}: outline not exactly one pixel wide at {x0}..{x1} x {y0}..{y1}")
         # The label: ink centred on the button's point.
-        zone = [(x, y) for x in range(cx - LABEL_HALF_WIDTH, cx + LABEL_HALF_WIDTH + 1)
+        zone = [(x, y) for x in range(max(0, cx - LABEL_HALF_WIDTH), min(img.width, cx + LABEL_HALF_WIDTH + 1))
                 for y in range(cy - LABEL_HALF_HEIGHT, cy + LABEL_HALF_HEIGHT + 1)]
         allowed.update(zone)
         allowed.update(edges)
