@@ -105,9 +105,12 @@ public:
         case FL_PUSH:
             if (accepting && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_x() >= 0 && Fl::event_x() < w() &&
                 Fl::event_y() >= 0 && Fl::event_y() < h()) {
+                // The first press counts; any behind it in the same batch
+                // of events is dropped.
                 pressX = Fl::event_x();
                 pressY = Fl::event_y();
                 pressed = true;
+                accepting = false;
             }
             return 1;
         case FL_RELEASE:
@@ -206,7 +209,6 @@ int click()
     window->accepting = true;
     while (!window->pressed)
         Fl::wait(1.0);
-    window->accepting = false;
     return window->pressX * 65536 + window->pressY;
 }
 
