@@ -291,14 +291,22 @@ run_installed() {
     echo "no Xvfb or xdotool: the run under a display is left out"
     return
   fi
-  local display=:$((100 + RANDOM % 800)) xvfb calc out
+  local display="" xvfb calc out number
   out=$(mktemp)
-  Xvfb "$display" -screen 0 800x900x24 -nolisten tcp >/dev/null 2>&1 &
+  number=$(mktemp)
+  # Xvfb picks a free display and writes its number once it is ready.
+  Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 50); do
-    DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
+  for _ in $(seq 100); do
+    [ -s "$number" ] && display=:$(head -1 "$number") && break
     sleep 0.1
   done
+  rm -f "$number"
+  if [ -z "$display" ]; then
+    kill "$xvfb" 2>/dev/null
+    fail "package: Xvfb does not start"
+    return
+  fi
   printf '3\n4\n' | DISPLAY=$display timeout 20 calculator >"$out" 2>&1 &
   calc=$!
   # Press until the keypad takes the press (one made before it waits does
