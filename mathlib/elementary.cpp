@@ -67,9 +67,19 @@ double reduceDegrees(double x)
 // with p divisions by 10, then the 10000-term series of -ln(1 - c) at
 // c = 1 - b. Returns the series sum; p is set to the division count.
 //
-// The loop stops once the running term w is exactly 0: c is finite then,
-// so w stays +-0, and the sum, which starts at +0 and can never become
-// -0, does not change when +-0 is added.
+// For c < 1 the loop stops as soon as adding the next term would leave the
+// sum unchanged; the full loop returns the same double:
+// - b <= 1 after the reduction, so c >= 0 and every term is >= 0;
+// - with c < 1 no term exceeds the one before: (i + 1) * c is below i + 2, and
+//   rounding is monotone, so the rounded factor ((i + 1) * c) / (i + 2) is
+//   at most 1 and w times it is at most w;
+// - so, once sum + w rounds to sum, every later term w' (0 <= w' <= w)
+//   gives sum <= sum + w' <= sum + w, which rounds to sum again: no later
+//   round changes the sum. A zero term is the special case w = 0, and the
+//   sum, never -0, cannot change its sign either.
+// For c >= 1 (x <= 0) and not-a-number the loop runs its full length.
+// k holds i + 1 exactly (an integer below 2^53), so k * c and k + 1 are the
+// written (i + 1) * c and i + 2.
 double decimalLogSeries(double x, double& p)
 {
     double b = x;
@@ -81,10 +91,13 @@ double decimalLogSeries(double x, double& p)
     double c = 1 - b;
     double w = c;
     double sum = 0;
+    const bool settles = c < 1;
+    double k = 1;
     for (int i = 0; i < 10000; ++i) {
         sum = sum + w;
-        w = w * (((i + 1) * c) / (i + 2));
-        if (w == 0)
+        w = w * ((k * c) / (k + 1));
+        k = k + 1;
+        if (settles && sum + w == sum)
             break;
     }
     return sum;
@@ -253,8 +266,15 @@ double tangentfunction(double x)
 // not-a-number gives not-a-number.
 // Accuracy: the printed digits up to about 0.9997 in magnitude, short of
 // the true value closer to +-1 (0.9999 gives 89.1828).
-// Shortening: the factor is finite and >= 0, so once p is exactly 0 it
-// stays a zero of the sign of x and adding it leaves the sum unchanged.
+// Shortening: the loop stops once adding the term just added again would
+// leave the sum unchanged; the full loop returns the same double. For
+// |x| < 1 the rounded factor lies in [0, 1]: x * x rounds to at most 1,
+// the products to at most (2i + 1)^2 (exact), and (2i + 1)^2 is below
+// (2i + 2)(2i + 3), so the quotient rounds to at most 1. Every later term
+// therefore has the sign of p and at most its magnitude, and as rounding
+// is monotone sum + q lies between sum and the rounded sum + p, which is
+// sum. A zero sum (x = +-0) keeps its sign, as every term is a zero of the
+// sign of x. Not-a-number runs the full length.
 double sineinverse(double x)
 {
     double p = x;
@@ -268,7 +288,7 @@ double sineinverse(double x)
     for (int i = 0; i < 10000; ++i) {
         p = p * (x * x * (2 * i + 1) * (2 * i + 1) / ((2 * i + 2) * (2 * i + 3)));
         sum = sum + p;
-        if (p == 0)
+        if (sum + p == sum)
             break;
     }
     return sum * 180 / pi;
@@ -291,9 +311,14 @@ double cosineinverse(double x)
 // not-a-number gives not-a-number.
 // Accuracy: the printed digits except within about 1e-4 of +-1
 // (0.99999 gives 45.0009).
-// Shortening: once p is exactly 0 it stays +-0; the sum is either nonzero
-// or (for x = +-0) already +0 after the first round, so it no longer
-// changes.
+// Shortening: the loop stops once both sum + p and sum - p round to sum,
+// p being the term just added; the full loop returns the same double. For
+// |x| < 1 the rounded factor lies in [-1, 0] (x * x rounds to at most 1,
+// (2i + 1) / (2i + 3) is below 1, and rounding is monotone), so every later
+// term q has |q| <= |p|, sum + q lies between sum - |p| and sum + |p|, and
+// it rounds to sum. Equal values are equal bits: the sum can be -0 only
+// before the first round (x = -0); after it a zero sum is +0, which adding
+// zeros keeps. Not-a-number runs the full length.
 double taninverse(double x)
 {
     double p = x;
@@ -310,7 +335,7 @@ double taninverse(double x)
         for (int i = 0; i < 10000; ++i) {
             p = p * (((-x) * x * (2 * i + 1)) / (2 * i + 3));
             sum = sum + p;
-            if (p == 0)
+            if (sum + p == sum && sum - p == sum)
                 break;
         }
     }

@@ -138,10 +138,15 @@ TEST(SeriesIdentity, Logarithms)
         args.push_back(fromBits(bitsOf(0.1) + static_cast<std::uint64_t>(k)));
         args.push_back(fromBits(bitsOf(10.0) + static_cast<std::uint64_t>(k)));
     }
+    // The series stops early for 0 < x <= 1 and for every x > 1, so most
+    // points lie there: plain, in the reduced range (0.1, 1], and with
+    // c = 1 - b spread over all magnitudes.
     Random r;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         args.push_back(r.uniform(0, 2));
         args.push_back(r.uniform(0.1, 1));
+        double c = r.spread(-60, -1);
+        args.push_back(1 - (c < 0 ? -c : c));
         double s = r.spread(-1074, 1023);
         args.push_back(s < 0 ? -s : s);
     }
