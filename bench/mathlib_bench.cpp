@@ -85,7 +85,7 @@ const int registered = [] {
         {"cosh 700", [](double a, double) { return coshfunction(a); }, 700},
         {"tanh 700", [](double a, double) { return tanhfunction(a); }, 700},
         {"arcsinh -1000", [](double a, double) { return sinhinversefn(a); }, -1000},
-        {"arccosh -1000", [](double a, double) { return coshinversefn(a); }, -1000},
+        {"arccosh -1.001", [](double a, double) { return coshinversefn(a); }, -1.001},
         {"arctanh -1", [](double a, double) { return tanhinversefunction(a); }, -1},
         {"n! 33", [](double a, double) { return factorial(toInt32(a)); }, 33},
         {"nPr 33 1", [](double a, double b) { return npr(toInt32(a), toInt32(b)); }, 33, 1},

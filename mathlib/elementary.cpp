@@ -406,10 +406,10 @@ int factorial(int n)
         console::text("Bad input. Factorial of a negative no. is not defined");
         return -1;
     }
-    std::uint32_t product = 1;
+    int product = 1;
     for (std::int64_t i = 1; i <= n && product != 0; ++i)
-        product = product * static_cast<std::uint32_t>(i);
-    return static_cast<int>(product);
+        product = wrapMul(product, static_cast<int>(i));
+    return product;
 }
 
 namespace {
