@@ -204,7 +204,8 @@ double radianfn(double x)
 // terms (cancellation).
 // Shortening: |y| <= pi, so the quotient is finite and once p is exactly 0
 // it stays +-0; the sum starts at +0, can never become -0, and so no
-// longer changes.
+// longer changes. A not-a-number angle makes the first term and so the sum
+// not-a-number, which every later round keeps: the loop ends there too.
 double sinefunction(double x)
 {
     x = reduceDegrees(x);
@@ -217,7 +218,7 @@ double sinefunction(double x)
         sum = sum + p;
         double denominator = static_cast<double>(2 * i + 2) * static_cast<double>(2 * i + 3);
         p = p * (-(y * y) / denominator);
-        if (p == 0)
+        if (p == 0 || sum != sum)
             break;
     }
     return sum;
