@@ -1,5 +1,6 @@
 // The calculator: one keypad window, one press, one dialog on the console.
 #include "app/keypad.h"
+#include "app/options.h"
 #include "platform/kit.h"
 
 #include <cstddef>
@@ -41,8 +42,9 @@ void flash(Rectangle& face, float closePause)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    options::handle(argc, argv);
     canvas::initCanvas("Calculator", 500, 700);
     std::array<Button, keyCount> buttons = makeButtons(std::make_index_sequence<keyCount>{});
 

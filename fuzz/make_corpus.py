@@ -6,6 +6,8 @@ byte followed by the case's standard input. Seeds go to OUT/NN/, one folder
 per button (NN is the index, two digits); a button that no case presses gets
 one seed with the input "1\\n".
 
+The keys come from the keypad table the build writes (tests/keypad.py).
+
 Usage: make_corpus.py OUT TABLE...
 """
 
@@ -16,7 +18,6 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent
 sys.path.insert(0, str(REPO / "tests"))
-sys.path.insert(0, str(HERE))
 
 import keypad  # noqa: E402
 import run_cases  # noqa: E402
@@ -26,15 +27,15 @@ def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     out = pathlib.Path(sys.argv[1])
-    rows = keypad.load(REPO)
-    seeds = {i: set() for i in range(len(rows))}
+    keys = keypad.load()
+    seeds = {i: set() for i in range(len(keys))}
     for table in sys.argv[2:]:
         for case in run_cases.parse(table):
             try:
                 cx, cy = (int(v) for v in case["click"].split(","))
             except ValueError:
                 continue
-            index = keypad.index_at(rows, cx, cy)
+            index = keypad.index_at(keys, cx, cy)
             if index is not None:
                 seeds[index].add(bytes([index]) + case["input"])
     for index, found in seeds.items():

@@ -10,6 +10,8 @@ line end the user typed) as standard input, and wants exactly the rest back,
 the last line end excepted (most runs end without one). It also wants at
 least one example for each of the 36 buttons.
 
+The keys come from the keypad table the build writes (tests/keypad.py).
+
 Usage: check_manual.py CALCULATOR-SCRIPTED MANPAGE
 """
 
@@ -20,7 +22,7 @@ import subprocess
 import sys
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(REPO / "fuzz"))
+sys.path.insert(0, str(REPO / "tests"))
 
 import keypad  # noqa: E402
 
@@ -98,8 +100,8 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     binary, page = sys.argv[1], sys.argv[2]
-    rows = keypad.load(REPO)
-    labels = [row[0] for row in rows]
+    keys = keypad.load()
+    labels = [key.label for key in keys]
     shown = set()
     passed = failed = 0
     for label, transcript, where in examples(page):
@@ -107,7 +109,8 @@ def main():
             raise SystemExit(f"{where}: {label!r} is not a button of the keypad")
         shown.add(label)
         stdin, stdout = expected(transcript)
-        env = dict(os.environ, KEYPAD_CLICK=keypad.centre(rows, label))
+        x, y = keypad.by_label(keys, label).centre
+        env = dict(os.environ, KEYPAD_CLICK=f"{x},{y}")
         env.pop("KEYPAD_LOG", None)
         run = subprocess.run([binary], input=stdin.encode(), capture_output=True, env=env, timeout=60)
         actual = run.stdout.decode("utf-8", "replace")

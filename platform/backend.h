@@ -17,6 +17,7 @@ void shapeAdded(const Sprite& s);
 void fillChanged(const Sprite& s, bool fill, bool repaint);
 void colorChanged(const Sprite& s, Color color, bool repaint);
 void shapeRemoved(const Sprite& s);
+const char* environmentHelp();
 
 } // namespace backend
 

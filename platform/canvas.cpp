@@ -61,6 +61,11 @@ void wait(float seconds)
     backend::pause(seconds, whole);
 }
 
+const char* environmentHelp()
+{
+    return backend::environmentHelp();
+}
+
 } // namespace canvas
 
 Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message, Sprite* owner)

@@ -29,6 +29,10 @@ int getClick();
 // Pauses for trunc(seconds * 1000) milliseconds, keeping the window live.
 void wait(float seconds);
 
+// What the kit reads from the environment, as a paragraph for --help
+// (starting with an empty line), or "".
+const char* environmentHelp();
+
 } // namespace canvas
 
 // A shape on the canvas. Shapes are drawn in creation order; a new shape is

@@ -7,34 +7,36 @@ flashes exactly that button's face with the right pauses, the window closes,
 and the shapes are destroyed in reverse order. One pixel outside each edge,
 no button flashes, the window is not closed and nothing is written.
 
+The keys come from the keypad table the build writes (tests/keypad.py).
+
 Usage: kit_log_test.py BINARY
 """
 
-import math
 import os
 import subprocess
 import sys
 import tempfile
 
-# label, centre, size, in hit-test order: an independent copy of the keypad.
-KEYPAD = [
-    ("Add(+)", 50, 50), ("Sub(-)", 150, 50), ("Multi(X)", 250, 50), ("Div(/)", 350, 50),
-    ("n!", 450, 50), ("e^x", 50, 150), ("log", 150, 150), ("ln", 250, 150),
-    ("Rad", 350, 150), ("x^n", 450, 150), ("sin", 50, 250), ("cos", 150, 250),
-    ("tan", 250, 250), ("nPr", 350, 225), ("Matrix", 450, 250), ("arcsin", 50, 350),
-    ("arccos", 150, 350), ("arctan", 250, 350), ("Inverse", 350, 350), ("|x|", 450, 350),
-    ("sinh", 50, 450), ("cosh", 150, 450), ("tanh", 250, 450), ("Quad Eqn", 350, 450),
-    ("Vectors", 450, 450), ("arcsinh", 50, 550), ("arccosh", 150, 550), ("arctanh", 250, 550),
-    ("Cubic Eqn", 350, 550), ("Triangle Prop", 450, 550), ("Diffn", 50, 650),
-    ("Integral", 150, 650), ("Prime", 250, 650), ("Linear Eqn", 350, 650),
-    ("Complex No", 450, 650), ("nCr", 350, 275),
+import keypad
+
+KEYS = keypad.load()
+CREATION = keypad.creation_order(KEYS)
+
+# What the keypad is whatever its geometry: the labels in hit-test order,
+# "nCr" made straight after "nPr", and the pause before the window closes.
+LABELS = [
+    "Add(+)", "Sub(-)", "Multi(X)", "Div(/)", "n!", "e^x", "log", "ln", "Rad", "x^n",
+    "sin", "cos", "tan", "nPr", "Matrix", "arcsin", "arccos", "arctan", "Inverse", "|x|",
+    "sinh", "cosh", "tanh", "Quad Eqn", "Vectors", "arcsinh", "arccosh", "arctanh",
+    "Cubic Eqn", "Triangle Prop", "Diffn", "Integral", "Prime", "Linear Eqn", "Complex No", "nCr",
 ]
-HALF_HEIGHT = {"nPr", "nCr"}
-CREATION = list(range(14)) + [35] + list(range(14, 35))
+MADE = LABELS[:14] + ["nCr"] + LABELS[14:-1]
 
 
-def size(label):
-    return (50, 25) if label in HALF_HEIGHT else (50, 50)
+def pause_line(label):
+    if label == "Triangle Prop":
+        return "wait 0.10000000149011612 100"
+    return "wait 0.20000000298023224 200"
 
 
 def fmt(v):
@@ -44,10 +46,9 @@ def fmt(v):
 def creation_lines():
     lines = []
     for n, test in enumerate(CREATION):
-        label, x, y = KEYPAD[test]
-        w, h = size(label)
-        lines.append(f"Rectangle #{2 * n + 1} {fmt(x)} {fmt(y)} {fmt(w)} {fmt(h)}")
-        lines.append(f'Text #{2 * n + 2} {fmt(x)} {fmt(y)} "{label}"')
+        k = KEYS[test]
+        lines.append(f"Rectangle #{2 * n + 1} {fmt(k.x)} {fmt(k.y)} {fmt(k.width)} {fmt(k.height)}")
+        lines.append(f'Text #{2 * n + 2} {fmt(k.x)} {fmt(k.y)} "{k.label}"')
     return lines
 
 
@@ -61,8 +62,7 @@ def destruction_lines():
 
 def flash_lines(test):
     face = 2 * CREATION.index(test) + 1
-    label = KEYPAD[test][0]
-    pause = "wait 0.10000000149011612 100" if label == "Triangle Prop" else "wait 0.20000000298023224 200"
+    pause = pause_line(KEYS[test].label)
     return [
         f"setFill #{face} true true",
         'COLOR "red" -> 255,0,0',
@@ -100,12 +100,16 @@ def expected(x, y, test):
 def main():
     binary = sys.argv[1]
     passed = failed = 0
+    labels = [k.label for k in KEYS]
+    made = [KEYS[i].label for i in CREATION]
+    if labels != LABELS or made != MADE:
+        print(f"FAIL keypad table\n  hit-test order {labels}\n  creation order {made}")
+        return 1
     with tempfile.TemporaryDirectory() as logdir:
         probes = []
-        for test, (label, x, y) in enumerate(KEYPAD):
-            w, h = size(label)
-            left, right = math.ceil(x - w / 2), math.floor(x + w / 2)
-            top, bottom = math.ceil(y - h / 2), math.floor(y + h / 2)
+        for test, key in enumerate(KEYS):
+            label, (x, y) = key.label, key.centre
+            left, top, right, bottom = key.box
             probes.append((f"{label} centre", x, y, test))
             for cx, cy in ((left, top), (right, top), (left, bottom), (right, bottom)):
                 probes.append((f"{label} corner {cx},{cy}", cx, cy, test))

@@ -258,4 +258,11 @@ void shapeRemoved(const Sprite&)
         window->redraw();
 }
 
+const char* environmentHelp()
+{
+    return "\n"
+           "Environment:\n"
+           "  DISPLAY  the X display on which the keypad window opens\n";
+}
+
 } // namespace backend

@@ -135,4 +135,12 @@ void shapeRemoved(const Sprite& s)
     logLine("~%s #%d", kindName(s), s.id());
 }
 
+const char* environmentHelp()
+{
+    return "\n"
+           "This build has no window: the press comes from the environment.\n"
+           "  KEYPAD_CLICK=X,Y  the press, in pixels of the 500 by 700 keypad\n"
+           "  KEYPAD_LOG=FILE   append every call of the graphics kit to FILE\n";
+}
+
 } // namespace backend

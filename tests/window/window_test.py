@@ -2,6 +2,7 @@
 """Real-window tests of the calculator under a private Xvfb server.
 
 usage: window_test.py CALCULATOR WINDOW_TOOL TEST
+       window_test.py --list      the tests, for CTest
 
 Each test starts its own Xvfb on a free display, runs the calculator on it,
 looks at the window with xwininfo and window_tool (screenshots, close
@@ -22,28 +23,23 @@ import tempfile
 import time
 import zlib
 
-# The keypad in test order: label, centre x, centre y, width, height.
-KEYS = [
-    ("Add(+)", 50, 50, 50, 50), ("Sub(-)", 150, 50, 50, 50),
-    ("Multi(X)", 250, 50, 50, 50), ("Div(/)", 350, 50, 50, 50),
-    ("n!", 450, 50, 50, 50), ("e^x", 50, 150, 50, 50),
-    ("log", 150, 150, 50, 50), ("ln", 250, 150, 50, 50),
-    ("Rad", 350, 150, 50, 50), ("x^n", 450, 150, 50, 50),
-    ("sin", 50, 250, 50, 50), ("cos", 150, 250, 50, 50),
-    ("tan", 250, 250, 50, 50), ("nPr", 350, 225, 50, 25),
-    ("Matrix", 450, 250, 50, 50), ("arcsin", 50, 350, 50, 50),
-    ("arccos", 150, 350, 50, 50), ("arctan", 250, 350, 50, 50),
-    ("Inverse", 350, 350, 50, 50), ("|x|", 450, 350, 50, 50),
-    ("sinh", 50, 450, 50, 50), ("cosh", 150, 450, 50, 50),
-    ("tanh", 250, 450, 50, 50), ("Quad Eqn", 350, 450, 50, 50),
-    ("Vectors", 450, 450, 50, 50), ("arcsinh", 50, 550, 50, 50),
-    ("arccosh", 150, 550, 50, 50), ("arctanh", 250, 550, 50, 50),
-    ("Cubic Eqn", 350, 550, 50, 50), ("Triangle Prop", 450, 550, 50, 50),
-    ("Diffn", 50, 650, 50, 50), ("Integral", 150, 650, 50, 50),
-    ("Prime", 250, 650, 50, 50), ("Linear Eqn", 350, 650, 50, 50),
-    ("Complex No", 450, 650, 50, 50), ("nCr", 350, 275, 50, 25),
-]
-KEY = {k[0]: k for k in KEYS}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import keypad  # noqa: E402
+
+# The keypad, loaded when a test runs: KEYS in hit-test order, KEY by label,
+# ADD the centre of "Add(+)" and GAP a point between buttons.
+KEYS = KEY = ADD = GAP = None
+
+
+def load_keys():
+    global KEYS, KEY, ADD, GAP
+    KEYS = keypad.load()
+    KEY = {k.label: k for k in KEYS}
+    ADD = KEY["Add(+)"].centre
+    # From the centre of "Add(+)" diagonally down and to the right, the
+    # first pixel on no face.
+    GAP = next((ADD[0] + d, ADD[1] + d) for d in range(1, 200)
+               if keypad.index_at(KEYS, ADD[0] + d, ADD[1] + d) is None)
 
 WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 # Rows around a label's centre that its text may cover, and columns on
@@ -63,9 +59,7 @@ def check(condition, message):
 
 def face_box(key):
     """Whole pixels of a face, both ends included: ceil(c - s/2)..floor(c + s/2)."""
-    _, x, y, w, h = key
-    return (math.ceil(x - w / 2), math.ceil(y - h / 2),
-            math.floor(x + w / 2), math.floor(y + h / 2))
+    return key.box
 
 
 def die_with_parent():
@@ -237,9 +231,9 @@ class Session:
     def wait_ready(self):
         """Waits until the keypad is drawn and the calculator waits for its press."""
         self.find_window()
-        # Shapes are drawn as they are made; the last one made is the
-        # "Complex No" label, and getClick follows it at once.
-        x0, y0, x1, y1 = face_box(KEY["Complex No"])
+        # Shapes are drawn as they are made; the last one made is a label,
+        # and getClick follows it at once.
+        x0, y0, x1, y1 = face_box(max(KEYS, key=lambda k: k.created))
         deadline = time.monotonic() + READY_TIMEOUT
         while time.monotonic() < deadline:
             self.expect_running()
@@ -280,7 +274,7 @@ def keypad_faults(img):
         return [f"screenshot is {img.width}x{img.height}"]
     allowed = set()
     for key in KEYS:
-        label, cx, cy = key[:3]
+        label, (cx, cy) = key.label, key.centre
         x0, y0, x1, y1 = face_box(key)
         # Away from the label's rows only the outline may be dark: black on
         # the edge, white one pixel outside and one pixel inside.
@@ -338,7 +332,7 @@ def test_add_dialog(s):
     # The dialog starts only once the window is gone from the screen.
     s.start(None)
     s.wait_ready()
-    s.press(50, 50)
+    s.press(*ADD)
     s.wait_output(b"Enter first number\n")
     check(s.run("xwininfo", "-id", s.window).returncode != 0, "the window is still there during the dialog")
     s.calc.stdin.write(b"3\n4\n")
@@ -349,7 +343,7 @@ def test_add_dialog(s):
 def test_press_on_no_button(s):
     s.start(b"3\n4\n")
     s.wait_ready()
-    s.press(100, 100)
+    s.press(*GAP)
     expect_outcome(s.finish(), 0, b"")
 
 
@@ -359,7 +353,7 @@ def test_flash_red(s):
     x0, y0, x1, y1 = face_box(key)
     s.start()
     s.wait_ready()
-    s.press(key[1], key[2])
+    s.press(*key.centre)
     deadline = time.monotonic() + 2.0
     img = None
     while time.monotonic() < deadline:
@@ -369,7 +363,7 @@ def test_flash_red(s):
             break
     check(img is not None, "the pressed face never showed red")
     inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
-    check(all(img[p] == RED for p in inside if abs(p[1] - key[2]) > LABEL_HALF_HEIGHT or p[1] in (y0, y1)
+    check(all(img[p] == RED for p in inside if abs(p[1] - key.y) > LABEL_HALF_HEIGHT or p[1] in (y0, y1)
               or p[0] in (x0, x1)), "the face is not solid red to its edges")
     check(any(img[p][0] < 128 for p in inside), "the label is not drawn over the red face")
     reds = {(x, y) for y in range(img.height) for x in range(img.width) if img[x, y] == RED}
@@ -399,17 +393,20 @@ def test_ignored_input(s):
     s.wait_ready()
     # Over "Add(+)": keys (Escape included), right and middle presses and
     # motion must neither end the wait nor flash the button.
-    s.xdotool("mousemove", "--window", s.window, "50", "50")
+    x, y = map(str, ADD)
+    s.xdotool("mousemove", "--window", s.window, x, y)
     s.xdotool("windowfocus", "--sync", s.window)
     s.xdotool("key", "Escape", "Return", "space", "q", "1")
-    s.press(50, 50, button=3)
-    s.press(50, 50, button=2)
-    s.xdotool("mousemove", "--window", s.window, "60", "60", "mousemove", "--window", s.window, "50", "50")
+    s.press(*ADD, button=3)
+    s.press(*ADD, button=2)
+    s.xdotool("mousemove", "--window", s.window, str(ADD[0] + 10), str(ADD[1] + 10),
+              "mousemove", "--window", s.window, x, y)
     time.sleep(0.7)
     s.expect_running()
     img = s.screenshot()
-    check(img is not None and img[30, 30] == WHITE, "a key or a right or middle press flashed the button")
-    s.press(50, 50)
+    x0, y0, _, _ = face_box(KEY["Add(+)"])
+    check(img is not None and img[x0 + 5, y0 + 5] == WHITE, "a key or a right or middle press flashed the button")
+    s.press(*ADD)
     expect_outcome(s.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
@@ -421,8 +418,16 @@ def test_no_display(calculator):
     expect_one_line(done.stderr, "the message on standard error")
 
 
+def all_tests():
+    return [name[5:] for name, f in globals().items() if name.startswith("test_") and callable(f)]
+
+
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(all_tests()))
+        return 0
     calculator, tool, name = sys.argv[1:4]
+    load_keys()
     try:
         if name == "no_display":
             test_no_display(calculator)
