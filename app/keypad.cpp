@@ -6,6 +6,8 @@
 #include "mathlib/dialogs.h"
 #include "solvers/solvers.h"
 
+namespace keypad {
+
 namespace {
 
 void triangleDialog()
@@ -20,7 +22,7 @@ constexpr float flashPause = 0.2f;
 
 } // namespace
 
-const std::array<Key, keyCount> keypad = {{
+const std::array<Key, count> keys = {{
     {"Add(+)", 50, 50, 50, 50, flashPause, [] { add(); }},
     {"Sub(-)", 150, 50, 50, 50, flashPause, [] { sub(); }},
     {"Multi(X)", 250, 50, 50, 50, flashPause, [] { multi(); }},
@@ -59,7 +61,7 @@ const std::array<Key, keyCount> keypad = {{
     {"nCr", 350, 275, 50, 25, flashPause, ncrDialog},
 }};
 
-const std::array<int, keyCount> creationOrder = {
+const std::array<int, count> creationOrder = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 35, 14, 15, 16,
     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
 };
@@ -70,3 +72,5 @@ bool hits(const Key& key, int cx, int cy)
     double halfH = key.height / 2;
     return cx >= key.x - halfW && cx <= key.x + halfW && cy >= key.y - halfH && cy <= key.y + halfH;
 }
+
+} // namespace keypad

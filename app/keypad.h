@@ -3,6 +3,10 @@
 
 #include <array>
 
+// Everything of the keypad stands in this namespace, so that no name of it
+// meets a C library's global name at link time (curses has a keypad()).
+namespace keypad {
+
 struct Key {
     const char* label;
     double x, y;          // centre
@@ -11,15 +15,17 @@ struct Key {
     void (*dialog)();     // nullptr: the button only flashes
 };
 
-constexpr int keyCount = 36;
+constexpr int count = 36;
 
 // In hit-test order ("Add(+)" first, "nCr" last).
-extern const std::array<Key, keyCount> keypad;
+extern const std::array<Key, count> keys;
 
 // Indices into keypad in the order the buttons are created: "nCr" is made
 // 15th, straight after "nPr".
-extern const std::array<int, keyCount> creationOrder;
+extern const std::array<int, count> creationOrder;
 
 // True when the press (cx, cy) lies on the key's face, edges included; the
 // edges are compared as real numbers, so half-pixel faces keep their rows.
 bool hits(const Key& key, int cx, int cy);
+
+} // namespace keypad

@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    using namespace keypad;
     if (argc != 2) {
         std::fprintf(stderr, "usage: keypad_table FILE\n");
         return 2;
@@ -23,12 +24,12 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    int created[keyCount] = {};
-    for (int i = 0; i < keyCount; ++i)
+    int created[count] = {};
+    for (int i = 0; i < count; ++i)
         created[creationOrder[i]] = i + 1;
     std::fprintf(out, "# label\tx\ty\twidth\theight\tpause\tcreated\n");
-    for (int i = 0; i < keyCount; ++i) {
-        const Key& k = keypad[i];
+    for (int i = 0; i < count; ++i) {
+        const Key& k = keys[i];
         std::fprintf(out, "%s\t%.17g\t%.17g\t%.17g\t%.17g\t%.17g\t%d\n", k.label, k.x, k.y, k.width, k.height,
                     static_cast<double>(k.closePause), created[i]);
     }

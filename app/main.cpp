@@ -14,18 +14,18 @@ struct Button {
     Rectangle face;
     Text label;
 
-    explicit Button(const Key& key)
+    explicit Button(const keypad::Key& key)
         : face(key.x, key.y, key.width, key.height), label(key.x, key.y, key.label)
     {
     }
 };
 
 template <std::size_t... I>
-std::array<Button, keyCount> makeButtons(std::index_sequence<I...>)
+std::array<Button, keypad::count> makeButtons(std::index_sequence<I...>)
 {
     // Braced initialisers run in order, so the buttons are created in
-    // creationOrder and destroyed in the reverse order.
-    return {{Button(keypad[creationOrder[I]])...}};
+    // keypad::creationOrder and destroyed in the reverse order.
+    return {{Button(keypad::keys[keypad::creationOrder[I]])...}};
 }
 
 void flash(Rectangle& face, float closePause)
@@ -46,22 +46,23 @@ int main(int argc, char** argv)
 {
     options::handle(argc, argv);
     canvas::initCanvas("Calculator", 500, 700);
-    std::array<Button, keyCount> buttons = makeButtons(std::make_index_sequence<keyCount>{});
+    using keypad::keys;
+    std::array<Button, keypad::count> buttons = makeButtons(std::make_index_sequence<keypad::count>{});
 
-    std::array<Button*, keyCount> byTest{};
-    for (int i = 0; i < keyCount; ++i)
-        byTest[creationOrder[i]] = &buttons[i];
+    std::array<Button*, keypad::count> byTest{};
+    for (int i = 0; i < keypad::count; ++i)
+        byTest[keypad::creationOrder[i]] = &buttons[i];
 
     int clickPos = canvas::getClick();
     int cx = clickPos / 65536;
     int cy = clickPos % 65536;
 
     // Every test is made; the regions are disjoint, so at most one matches.
-    for (int i = 0; i < keyCount; ++i) {
-        if (hits(keypad[i], cx, cy)) {
-            flash(byTest[i]->face, keypad[i].closePause);
-            if (keypad[i].dialog)
-                keypad[i].dialog();
+    for (int i = 0; i < keypad::count; ++i) {
+        if (keypad::hits(keys[i], cx, cy)) {
+            flash(byTest[i]->face, keys[i].closePause);
+            if (keys[i].dialog)
+                keys[i].dialog();
         }
     }
     return 0;

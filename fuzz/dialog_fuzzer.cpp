@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (const char* s = std::getenv("FUZZ_BUTTON")) {
         char* end = nullptr;
         long n = std::strtol(s, &end, 10);
-        if (*s && !*end && n >= 0 && n < keyCount)
+        if (*s && !*end && n >= 0 && n < keypad::count)
             forcedButton = static_cast<int>(n);
     }
     return 0;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const Key& key = keypad[data[0] % keyCount];
+    const keypad::Key& key = keypad::keys[data[0] % keypad::count];
     if (!key.dialog)
         return 0;
 

@@ -2,6 +2,7 @@
 # The Debian package (build-pkg/): its contents, then, as root, install, run,
 # remove and nothing left behind.
 source "$(dirname "$0")/lib/check.sh"
+source scripts/lib/xvfb.sh
 
 check_package() {
   note "Debian package"
@@ -114,22 +115,13 @@ run_installed() {
     skip "installed program under a display" "Xvfb or xdotool is not installed"
     return
   fi
-  local display="" xvfb calc out number
-  out=$(mktemp)
-  number=$(mktemp)
-  # Xvfb picks a free display and writes its number once it is ready.
-  Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    [ -s "$number" ] && display=:$(head -1 "$number") && break
-    sleep 0.1
-  done
-  rm -f "$number"
-  if [ -z "$display" ]; then
-    kill "$xvfb" 2>/dev/null
+  local display calc out
+  if ! start_xvfb; then
     fail "package: Xvfb does not start"
     return
   fi
+  display=$XVFB_DISPLAY
+  out=$(mktemp)
   printf '3\n4\n' | DISPLAY=$display timeout 20 calculator >"$out" 2>&1 &
   calc=$!
   # Press until the keypad takes the press (one made before it waits does
@@ -143,8 +135,7 @@ run_installed() {
   done
   wait "$calc"
   local status=$?
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  stop_xvfb
   if [ "$status" -eq 0 ] && [ "$(cat "$out")" = "$(printf 'Enter first number\nEnter second number\nSum is7')" ]; then
     pass "under Xvfb: a press on Add(+) with 3 and 4 writes the sum"
   else
