@@ -328,8 +328,9 @@ def test_class_and_icon(s):
     wm_class = s.run("xprop", "-id", s.window, "-notype", "WM_CLASS").stdout.decode().strip()
     check(wm_class == 'WM_CLASS = "calculator", "Calculator"', f"unexpected class: {wm_class}")
     icon = s.run("xprop", "-id", s.window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON").stdout.decode()
-    check(icon.startswith("_NET_WM_ICON = "), f"the window has no icon: {icon.strip()}")
-    width, height, *argb = map(int, icon.split("=", 1)[1].split(","))
+    numbers = icon.split("=", 1)[1].split(",") if icon.startswith("_NET_WM_ICON = ") else []
+    check(len(numbers) > 2 and all(n.strip().isdigit() for n in numbers), f"the window has no icon: {icon!r}")
+    width, height, *argb = map(int, numbers)
     check((width, height, len(argb)) == (48, 48, 48 * 48), f"icon of {width}x{height} with {len(argb)} pixels")
     opaque = {(p >> 16 & 255, p >> 8 & 255, p & 255) for p in argb if p >> 24 == 255}
     check(argb[0] >> 24 == 0 and argb[-1] >> 24 == 0, "the icon's corners are not transparent")
