@@ -2,9 +2,9 @@
 # The release as a packager and a user meet it, in build-pkg/:
 #   - a plain CMake build (default build type) and cmake --install: every
 #     file in place and the program hardened;
-#   - the Debian package, built from debian/ with dpkg-buildpackage in a copy
-#     of the tree, clean under lintian (pedantic), hardening-check,
-#     appstreamcli validate and desktop-file-validate;
+#   - the Debian source and binary packages, built from debian/ with
+#     dpkg-buildpackage in a copy of the tree, clean under lintian (pedantic),
+#     hardening-check, appstreamcli validate and desktop-file-validate;
 #   - as root: the package installed, run with and without a display, removed,
 #     and nothing left behind.
 source "$(dirname "$0")/lib/check.sh"
@@ -68,9 +68,9 @@ check_cmake_install() {
   check_hardening "the CMake build's program" "$stage/bin/calculator"
 }
 
-# Builds the package into $dir/deb from a copy of the tree, so that neither
-# the build nor its results (written beside the tree) touch the sources.
-# Sets deb and changes.
+# Builds the source package and the binary package into $dir/deb from a copy
+# of the tree, so that neither the build nor its results (written beside the
+# tree) touch the sources. Sets deb and changes.
 deb="" changes=""
 build_deb() {
   note "Debian package"
@@ -82,15 +82,16 @@ build_deb() {
   rm -rf "$out"
   mkdir -p "$out/calculator-$version"
   tar --exclude-vcs --exclude='./build*' --exclude=__pycache__ -cf - . | tar -xf - -C "$out/calculator-$version"
-  if ! (cd "$out/calculator-$version" && dpkg-buildpackage -b -us -uc -j"$jobs") >"$out/build.log" 2>&1; then
+  if ! (cd "$out/calculator-$version" && dpkg-buildpackage -us -uc -j"$jobs") >"$out/build.log" 2>&1; then
     tail -40 "$out/build.log"
     fail "package: dpkg-buildpackage fails (log in $out/build.log)"
     return
   fi
   deb=$(ls "$out"/calculator_"$version"_*.deb 2>/dev/null | head -1)
   changes=$(ls "$out"/calculator_"$version"_*.changes 2>/dev/null | head -1)
+  [ -e "$out/calculator_$version.dsc" ] || fail "package: dpkg-buildpackage left no source package"
   [ -n "$deb" ] && [ -n "$changes" ] || { fail "package: dpkg-buildpackage left no .deb and .changes"; deb=""; return; }
-  pass "dpkg-buildpackage: $(basename "$deb")"
+  pass "dpkg-buildpackage: calculator_$version.dsc and $(basename "$deb")"
 }
 
 check_deb() {
