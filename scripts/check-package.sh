@@ -78,7 +78,11 @@ build_deb() {
     skip "Debian package" "dpkg-buildpackage or dh is not installed (Debian packages dpkg-dev, debhelper)"
     return
   fi
-  local out=$dir/deb
+  local out=$dir/deb unmet
+  if ! unmet=$(dpkg-checkbuilddeps 2>&1); then
+    skip "Debian package" "its build dependencies are not installed (${unmet##*: })"
+    return
+  fi
   rm -rf "$out"
   mkdir -p "$out/calculator-$version"
   tar --exclude-vcs --exclude='./build*' --exclude=__pycache__ -cf - . | tar -xf - -C "$out/calculator-$version"
