@@ -51,7 +51,7 @@ check_hardening() {
 
 check_cmake_install() {
   note "CMake build and install"
-  local build=$dir/cmake stage=$dir/stage path
+  local build=$dir/cmake stage=$dir/stage path missing=""
   mkdir -p "$build"
   if ! { cmake -S . -B "$build" -DCALC_WITH_TESTS=OFF -DCALC_WITH_BENCH=OFF &&
          cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
@@ -62,9 +62,10 @@ check_cmake_install() {
   rm -rf "$stage"
   cmake --install "$build" --prefix "$stage" >/dev/null || { fail "package: cmake --install"; return; }
   for path in "${installed_files[@]}"; do
-    [ -e "$stage/$path" ] || fail "package: cmake --install leaves no $path"
+    [ -e "$stage/$path" ] || missing+=" $path"
   done
-  pass "cmake --install: program, manual page, desktop entry, metainfo and icons"
+  [ -z "$missing" ] && pass "cmake --install: program, manual page, desktop entry, metainfo and icons" ||
+    fail "package: cmake --install leaves no$missing"
   check_hardening "the CMake build's program" "$stage/bin/calculator"
 }
 
@@ -99,7 +100,7 @@ build_deb() {
 }
 
 check_deb() {
-  local root=$dir/deb/root field path
+  local root=$dir/deb/root field path missing=""
   dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Maintainer\):/\1:/p'
   field=$(dpkg-deb --field "$deb" Maintainer)
   [ "$field" = "Calculator developers <calculator@example.org>" ] || fail "package: Maintainer is '$field'"
@@ -107,9 +108,9 @@ check_deb() {
   rm -rf "$root"
   dpkg-deb -x "$deb" "$root"
   for path in "${installed_files[@]}" share/doc/calculator/copyright share/doc/calculator/changelog.gz; do
-    [ -e "$root/usr/$path" ] || fail "package: no /usr/$path"
+    [ -e "$root/usr/$path" ] || missing+=" /usr/$path"
   done
-  pass "package: fields and contents"
+  [ -z "$missing" ] && pass "package: fields and contents" || fail "package: the package holds no$missing"
 
   if command -v lintian >/dev/null; then
     local tags
