@@ -1,5 +1,6 @@
 // The calculator: one keypad window, one press, one dialog on the console.
 #include "app/keypad.h"
+#include "app/keypad_icon.h"
 #include "app/options.h"
 #include "platform/kit.h"
 
@@ -45,6 +46,7 @@ void flash(Rectangle& face, float closePause)
 int main(int argc, char** argv)
 {
     options::handle(argc, argv);
+    canvas::setApplication("calculator", keypad::iconPixels, keypad::iconSize);
     canvas::initCanvas("Calculator", 500, 700);
     using keypad::keys;
     std::array<Button, keypad::count> buttons = makeButtons(std::make_index_sequence<keypad::count>{});

@@ -26,4 +26,12 @@ namespace kitcore {
 // The shapes currently on the canvas, in creation order.
 const std::vector<const Sprite*>& shapes();
 
+// What setApplication was given (a null name and icon until then).
+struct Application {
+    const char* name = nullptr;
+    const unsigned char* iconPixels = nullptr;
+    int iconSize = 0;
+};
+const Application& application();
+
 } // namespace kitcore

@@ -10,6 +10,7 @@ namespace {
 std::vector<const Sprite*> live;
 bool canvasOpen = false;
 int nextId = 1;
+kitcore::Application app;
 
 } // namespace
 
@@ -18,6 +19,11 @@ namespace kitcore {
 const std::vector<const Sprite*>& shapes()
 {
     return live;
+}
+
+const Application& application()
+{
+    return app;
 }
 
 } // namespace kitcore
@@ -34,6 +40,11 @@ Color COLOR(const char* name)
 }
 
 namespace canvas {
+
+void setApplication(const char* name, const unsigned char* iconPixels, int iconSize)
+{
+    app = {name, iconPixels, iconSize};
+}
 
 int initCanvas(const char* title, int width, int height)
 {

@@ -16,6 +16,13 @@ Color COLOR(const char* name);
 
 namespace canvas {
 
+// How the desktop knows the program's window: by the program's name, which
+// a dock or task bar matches to the desktop entry, and by its icon, size by
+// size pixels of four bytes each (red, green, blue, alpha), row by row. The
+// pixels must last for the whole run. Called before initCanvas; a kit
+// without such a window ignores it.
+void setApplication(const char* name, const unsigned char* iconPixels, int iconSize);
+
 // Opens the window, its drawing area width by height pixels, cleared to white.
 int initCanvas(const char* title, int width, int height);
 

@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -182,6 +183,15 @@ void open(const char* title, int width, int height)
 
     window = new CanvasWindow(width, height, title);
     window->end();
+    // The class (WM_CLASS "name", "Name") and the icon by which docks and task
+    // bars know the program; FLTK copies the icon.
+    const kitcore::Application& app = kitcore::application();
+    if (app.name)
+        window->xclass(app.name);
+    if (app.iconPixels && app.iconSize > 0) {
+        Fl_RGB_Image icon(app.iconPixels, app.iconSize, app.iconSize, 4);
+        window->icon(&icon);
+    }
     window->show();
     window->wait_for_expose();
     repaintNow();

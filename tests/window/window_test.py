@@ -319,6 +319,26 @@ def test_title_and_size(s):
     s.expect_running()
 
 
+def test_class_and_icon(s):
+    # A dock matches the window to the desktop entry by its class and shows
+    # its icon: the keypad, white panel, dark faces and one red face, on a
+    # transparent ground.
+    s.start()
+    s.wait_ready()
+    wm_class = s.run("xprop", "-id", s.window, "-notype", "WM_CLASS").stdout.decode().strip()
+    check(wm_class == 'WM_CLASS = "calculator", "Calculator"', f"unexpected class: {wm_class}")
+    icon = s.run("xprop", "-id", s.window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON").stdout.decode()
+    numbers = icon.split("=", 1)[1].split(",") if icon.startswith("_NET_WM_ICON = ") else []
+    check(len(numbers) > 2 and all(n.strip().isdigit() for n in numbers), f"the window has no icon: {icon!r}")
+    width, height, *argb = map(int, numbers)
+    check((width, height, len(argb)) == (48, 48, 48 * 48), f"icon of {width}x{height} with {len(argb)} pixels")
+    opaque = {(p >> 16 & 255, p >> 8 & 255, p & 255) for p in argb if p >> 24 == 255}
+    check(argb[0] >> 24 == 0 and argb[-1] >> 24 == 0, "the icon's corners are not transparent")
+    for colour in (WHITE, (0x37, 0x47, 0x4F), (0xE5, 0x39, 0x35)):
+        check(colour in opaque, f"no pixel of colour {colour} in the icon")
+    s.expect_running()
+
+
 def test_keypad_drawing(s):
     s.start()
     img = s.wait_ready()

@@ -1,0 +1,305 @@
+// Draws the keypad icon from the keypad table that keypad_table writes, so
+// that the installed icons and the window's own icon follow the table:
+//
+//   keypad_icon TABLE svg FILE            the scalable icon
+//   keypad_icon TABLE png SIZE FILE       SIZE by SIZE pixels
+//   keypad_icon TABLE source SIZE FILE    the same pixels as C++ source, the
+//                                         window's icon (app/keypad_icon.h)
+//
+// The picture is the keypad window in its own pixel coordinates: a white
+// panel in a dark rounded frame, every key a dark face at its place and size,
+// and the "x^n" face red, as a pressed button flashes. The window is as large
+// as the keys with the same margin on both sides of each axis.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* flashedLabel = "x^n";
+constexpr double frameWidth = 12;   // outside the window's edge
+constexpr double panelRadius = 24;  // the window's corners
+constexpr double viewMargin = 4;    // around the frame
+constexpr int samples = 4;          // per pixel and axis
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+constexpr Rgb frameColour = {0x37, 0x47, 0x4f};
+constexpr Rgb panelColour = {0xff, 0xff, 0xff};
+constexpr Rgb flashColour = {0xe5, 0x39, 0x35};
+
+struct Box {
+    double left, top, width, height, radius;
+    Rgb colour;
+
+    bool holds(double px, double py) const
+    {
+        if (px < left || px > left + width || py < top || py > top + height)
+            return false;
+        double dx = std::max({left + radius - px, px - (left + width - radius), 0.0});
+        double dy = std::max({top + radius - py, py - (top + height - radius), 0.0});
+        return dx * dx + dy * dy <= radius * radius;
+    }
+};
+
+// The frame, the panel inside it and the faces, each drawn over the ones
+// before it, and the square of window coordinates that the icon shows.
+struct Picture {
+    std::vector<Box> boxes;
+    double viewLeft = 0, viewTop = 0, viewSize = 0;
+};
+
+[[noreturn]] void die(const std::string& message)
+{
+    std::fprintf(stderr, "keypad_icon: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string hex(Rgb c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// Reads the faces from the table: label, x, y, width, height and two more
+// fields a line, "#" lines and empty lines skipped.
+Picture readTable(const char* path)
+{
+    std::FILE* in = std::fopen(path, "r");
+    if (!in)
+        die(std::string(path) + ": " + std::strerror(errno));
+    Picture picture;
+    std::vector<Box> faces;
+    char line[512];
+    int number = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        ++number;
+        if (line[0] == '#' || line[0] == '\n')
+            continue;
+        std::vector<std::string> fields(1);
+        for (const char* p = line; *p && *p != '\n'; ++p) {
+            if (*p == '\t')
+                fields.emplace_back();
+            else
+                fields.back() += *p;
+        }
+        double v[4] = {};
+        for (int i = 0; i < 4 && fields.size() == 7; ++i) {
+            char* end = nullptr;
+            v[i] = std::strtod(fields[i + 1].c_str(), &end);
+            if (end == fields[i + 1].c_str() || *end)
+                fields.clear();
+        }
+        if (fields.size() != 7 || v[2] <= 0 || v[3] <= 0)
+            die(std::string(path) + ":" + std::to_string(number) + ": not a key of the keypad table");
+        Rgb colour = fields[0] == flashedLabel ? flashColour : frameColour;
+        faces.push_back({v[0] - v[2] / 2, v[1] - v[3] / 2, v[2], v[3], std::min(v[2], v[3]) / 10, colour});
+    }
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed || faces.empty())
+        die(std::string(path) + (failed ? ": read error" : ": no keys"));
+
+    double right = 0, bottom = 0, left = faces[0].left, top = faces[0].top;
+    for (const Box& f : faces) {
+        left = std::min(left, f.left);
+        top = std::min(top, f.top);
+        right = std::max(right, f.left + f.width);
+        bottom = std::max(bottom, f.top + f.height);
+    }
+    double width = right + left, height = bottom + top;
+    picture.boxes.push_back({-frameWidth, -frameWidth, width + 2 * frameWidth, height + 2 * frameWidth,
+                             panelRadius + frameWidth, frameColour});
+    picture.boxes.push_back({0, 0, width, height, panelRadius, panelColour});
+    picture.boxes.insert(picture.boxes.end(), faces.begin(), faces.end());
+    picture.viewSize = std::max(width, height) + 2 * (frameWidth + viewMargin);
+    picture.viewLeft = (width - picture.viewSize) / 2;
+    picture.viewTop = (height - picture.viewSize) / 2;
+    return picture;
+}
+
+std::string svg(const Picture& picture)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!-- The calculator's keypad, drawn by keypad_icon from the keypad table. -->\n";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"%g %g %g %g\">\n",
+                  picture.viewLeft, picture.viewTop, picture.viewSize, picture.viewSize);
+    out += text;
+    out += "  <title>Calculator</title>\n";
+    for (const Box& b : picture.boxes) {
+        std::snprintf(text, sizeof text,
+                      "  <rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" rx=\"%g\" fill=\"%s\"/>\n", b.left,
+                      b.top, b.width, b.height, b.radius, hex(b.colour).c_str());
+        out += text;
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+// size by size pixels, four bytes each (red, green, blue, alpha), row by
+// row; each pixel is the mean of samples by samples points.
+std::vector<std::uint8_t> render(const Picture& picture, int size)
+{
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(size) * size * 4);
+    double step = picture.viewSize / size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            unsigned total[3] = {0, 0, 0};
+            unsigned covered = 0;
+            for (int sy = 0; sy < samples; ++sy) {
+                for (int sx = 0; sx < samples; ++sx) {
+                    double px = picture.viewLeft + (x + (sx + 0.5) / samples) * step;
+                    double py = picture.viewTop + (y + (sy + 0.5) / samples) * step;
+                    const Box* top = nullptr;
+                    for (const Box& b : picture.boxes)
+                        if (b.holds(px, py))
+                            top = &b;
+                    if (top) {
+                        total[0] += top->colour.r;
+                        total[1] += top->colour.g;
+                        total[2] += top->colour.b;
+                        ++covered;
+                    }
+                }
+            }
+            for (unsigned channel : total)
+                rgba.push_back(static_cast<std::uint8_t>(covered ? channel / covered : 0));
+            rgba.push_back(static_cast<std::uint8_t>(covered * 255 / (samples * samples)));
+        }
+    }
+    return rgba;
+}
+
+void putBig(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xff);
+}
+
+std::uint32_t crc32(const std::string& data, std::size_t from)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = from; i < data.size(); ++i) {
+        crc ^= static_cast<std::uint8_t>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void chunk(std::string& png, const char* type, const std::string& body)
+{
+    putBig(png, static_cast<std::uint32_t>(body.size()));
+    std::size_t start = png.size();
+    png += type;
+    png += body;
+    putBig(png, crc32(png, start));
+}
+
+// An 8-bit RGBA PNG whose image data is a zlib stream of stored (not
+// compressed) deflate blocks, so that no compression library is needed.
+std::string png(const std::vector<std::uint8_t>& rgba, int size)
+{
+    std::string raw;
+    std::size_t row = static_cast<std::size_t>(size) * 4;
+    for (int y = 0; y < size; ++y) {
+        raw += '\0'; // filter: none
+        raw.append(reinterpret_cast<const char*>(rgba.data()) + y * row, row);
+    }
+    std::string zlib = "\x78\x01";
+    for (std::size_t at = 0; at < raw.size();) {
+        std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        bool last = at + n == raw.size();
+        zlib += static_cast<char>(last ? 1 : 0);
+        for (std::uint32_t v : {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(~n & 0xffff)}) {
+            zlib += static_cast<char>(v & 0xff);
+            zlib += static_cast<char>((v >> 8) & 0xff);
+        }
+        zlib.append(raw, at, n);
+        at += n;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (char c : raw) {
+        a = (a + static_cast<std::uint8_t>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBig(zlib, (b << 16) | a);
+
+    std::string header;
+    putBig(header, static_cast<std::uint32_t>(size));
+    putBig(header, static_cast<std::uint32_t>(size));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter set, no interlace
+    std::string out = "\x89PNG\r\n\x1a\n";
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", zlib);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+std::string source(const std::vector<std::uint8_t>& rgba, int size)
+{
+    std::string out = "// The keypad icon's pixels, drawn by keypad_icon from the keypad table.\n"
+                      "#include \"app/keypad_icon.h\"\n\n"
+                      "namespace keypad {\n\n"
+                      "const int iconSize = " +
+                      std::to_string(size) +
+                      ";\n"
+                      "const unsigned char iconPixels[] = {";
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        out += i % 16 ? " " : "\n    ";
+        out += std::to_string(rgba[i]) + ",";
+    }
+    out += "\n};\n\n} // namespace keypad\n";
+    return out;
+}
+
+void write(const char* path, const std::string& data)
+{
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out)
+        die(std::string(path) + ": " + std::strerror(errno));
+    bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (std::fclose(out) != 0 || !written)
+        die(std::string(path) + ": write error");
+}
+
+int sizeArgument(const char* text)
+{
+    char* end = nullptr;
+    long size = std::strtol(text, &end, 10);
+    if (end == text || *end || size < 1 || size > 1024)
+        die(std::string("not an icon size: ") + text);
+    return static_cast<int>(size);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[2], "svg") == 0) {
+        write(argv[3], svg(readTable(argv[1])));
+    } else if (argc == 5 && std::strcmp(argv[2], "png") == 0) {
+        int size = sizeArgument(argv[3]);
+        write(argv[4], png(render(readTable(argv[1]), size), size));
+    } else if (argc == 5 && std::strcmp(argv[2], "source") == 0) {
+        int size = sizeArgument(argv[3]);
+        write(argv[4], source(render(readTable(argv[1]), size), size));
+    } else {
+        std::fprintf(stderr, "usage: keypad_icon TABLE svg FILE\n"
+                             "       keypad_icon TABLE png SIZE FILE\n"
+                             "       keypad_icon TABLE source SIZE FILE\n");
+        return 2;
+    }
+    return 0;
+}

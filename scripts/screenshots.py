@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Takes the README's pictures of the keypad from the real window under a
+private Xvfb: the keypad waiting for its press (docs/keypad.png) and the
+"x^n" button flashing red after a press on it (docs/keypad-flash.png).
+
+usage: scripts/screenshots.py [BUILD_DIR]   (default build/, built already)
+
+It drives the window as the window tests do (tests/window/window_test.py),
+and needs the same Debian packages: xvfb, xdotool and x11-utils.
+"""
+
+import os
+import pathlib
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "window"))
+import window_test  # noqa: E402
+
+FLASHED = "x^n"
+FLASH_TIMEOUT = 2.0
+
+
+def main():
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build")
+    os.environ.setdefault("KEYPAD_TABLE", str(build / "keypad.tsv"))
+    window_test.load_keys()
+    docs = ROOT / "docs"
+    docs.mkdir(exist_ok=True)
+    key = window_test.KEY[FLASHED]
+    x0, y0, x1, y1 = key.box
+    try:
+        with window_test.Session(str(build / "calculator"), str(build / "tests" / "window" / "window_tool")) as s:
+            s.start(b"2\n3\n")
+            s.wait_ready().save_png(docs / "keypad.png")
+            s.press(*key.centre)
+            # The face turns red, then its label is drawn over it again.
+            deadline = time.monotonic() + FLASH_TIMEOUT
+            while time.monotonic() < deadline:
+                shot = s.screenshot()
+                if (shot and shot[x0 + 2, y0 + 2] == window_test.RED
+                        and any(shot[x, y][0] < 128 for x in range(x0, x1) for y in range(y0, y1))):
+                    shot.save_png(docs / "keypad-flash.png")
+                    break
+            else:
+                raise window_test.Failure(f"no screenshot showed {FLASHED} red with its label")
+            s.finish()
+    except window_test.Failure as e:
+        print(f"screenshots: {e}", file=sys.stderr)
+        return 1
+    print(f"wrote {docs / 'keypad.png'} and {docs / 'keypad-flash.png'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
