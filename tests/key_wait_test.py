@@ -263,20 +263,30 @@ def sent_signal(sig):
     return run
 
 
-def stop_and_continue(t):
-    t.type(PRODUCT_INPUT)
-    t.wait_for_key_wait()
-    t.type(b"\x1a")
+def expect_stop(t, sig):
     stopped = t.event()
-    check(stopped["event"] == "stopped" and stopped["signal"] == signal.SIGTSTP, f"Ctrl-Z gave {stopped}")
-    check(stopped["modes"] == t.before,
-          f"the terminal's modes while stopped differ: {difference(stopped['modes'], t.before)}")
+    check(stopped["event"] == "stopped" and stopped["signal"] == sig, f"expected a stop by {sig}, got {stopped}")
+    return stopped
+
+
+def continue_to_one_key(t):
+    """SIGCONT; then the wait must take the terminal again and one key."""
     os.kill(t.job, signal.SIGCONT)
     continued = t.event()
     check(continued["event"] == "continued", f"SIGCONT gave {continued}")
     t.wait_until(t.raw, "took the terminal again after SIGCONT")
     t.type(b"k")
     t.expect_end("exited", status=0)
+
+
+def stop_and_continue(t):
+    t.type(PRODUCT_INPUT)
+    t.wait_for_key_wait()
+    t.type(b"\x1a")
+    stopped = expect_stop(t, signal.SIGTSTP)
+    check(stopped["modes"] == t.before,
+          f"the terminal's modes while stopped differ: {difference(stopped['modes'], t.before)}")
+    continue_to_one_key(t)
 
 
 def stopped_and_reset(t):
@@ -285,17 +295,11 @@ def stopped_and_reset(t):
     t.type(PRODUCT_INPUT)
     t.wait_for_key_wait()
     os.kill(t.job, signal.SIGSTOP)
-    stopped = t.event()
-    check(stopped["event"] == "stopped" and stopped["signal"] == signal.SIGSTOP, f"SIGSTOP gave {stopped}")
+    expect_stop(t, signal.SIGSTOP)
     shells_own = termios.tcgetattr(t.master)
     shells_own[3] |= termios.ICANON | termios.ECHO
     termios.tcsetattr(t.master, termios.TCSANOW, shells_own)
-    os.kill(t.job, signal.SIGCONT)
-    continued = t.event()
-    check(continued["event"] == "continued", f"SIGCONT gave {continued}")
-    t.wait_until(t.raw, "took the terminal again after SIGCONT")
-    t.type(b"k")
-    t.expect_end("exited", status=0)
+    continue_to_one_key(t)
 
 
 def blocked_in(pid):

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
+from standard_descriptors_test import descriptors  # noqa: E402  (tests/, on the path through window_test)
 
 
 def start(s, closed, stdin):
@@ -35,12 +36,6 @@ def start(s, closed, stdin):
 
         s.calc = subprocess.Popen([s.calculator], env=s.env, stdin=given, stdout=s.out, stderr=s.err,
                                   preexec_fn=prepare)
-
-
-def descriptors(pid):
-    """Descriptor number -> what it is open on."""
-    folder = f"/proc/{pid}/fd"
-    return {int(name): os.readlink(os.path.join(folder, name)) for name in os.listdir(folder)}
 
 
 def press_add(s, closed, stdin):
