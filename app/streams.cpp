@@ -64,8 +64,8 @@ private:
     int firstError_ = 0;
 };
 
-// Never destroyed: std::cout is flushed once more after every static object
-// of this file is gone.
+// Never destroyed: the library flushes std::cout once more after the
+// program's static objects are gone, so the watch must outlive them.
 FailureWatch* watch = nullptr;
 
 bool isOpen(int fd)
@@ -73,8 +73,8 @@ bool isOpen(int fd)
     return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-// Opening in order 0, 1, 2 makes each open take the descriptor just found
-// closed, the lowest free one.
+// A closed descriptor gets /dev/null. Called in order 0, 1, 2, each open
+// takes the descriptor just found closed: the lowest free one.
 void fill(int fd, int flags)
 {
     if (isOpen(fd))

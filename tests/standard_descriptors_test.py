@@ -48,8 +48,9 @@ def descriptors(pid):
 
 
 def run(scripted, folder, closed, stdout_file=None):
-    """Runs Add with the descriptors in closed closed; returns (status,
-    standard error or None, the log's lines, the descriptors seen)."""
+    """Runs Add with the descriptors in closed closed; returns the status,
+    standard error (None when closed), the log's lines, the descriptors seen
+    while the dialog waited and the log's path."""
     log = os.path.join(folder, "kit.log")
     env = {k: v for k, v in os.environ.items() if k not in ("KEYPAD_CLICK", "KEYPAD_LOG")}
     env.update(KEYPAD_CLICK="%d,%d" % ADD, KEYPAD_LOG=log)
