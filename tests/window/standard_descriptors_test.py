@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The window program started with standard input or standard output closed,
+"""The window program started with a standard descriptor closed,
 under a private Xvfb (window_test.py's Session), pressed with xdotool.
 
 The X connection is the first file the program opens: it must not take the
 closed descriptor's number, which must hold /dev/null instead (read from
 /proc while the keypad waits). With standard input closed the dialog reads
 the end of input (not the X socket); with standard output closed the answer
-is a write error, reported with status 1 (not written into the X socket).
+is a write error, reported with status 1 (not written into the X socket);
+with standard error closed the dialog runs as usual.
 
 Usage: standard_descriptors_test.py CALCULATOR WINDOW_TOOL
 """
@@ -56,6 +57,8 @@ CASES = [
      (0, b"Enter first number\nEnter second number\nSum is0", b"")),
     ("standard output closed", (1,), b"3\n4\n",
      (1, b"", b"calculator: write error: Bad file descriptor\n")),
+    ("standard error closed", (2,), b"3\n4\n",
+     (0, b"Enter first number\nEnter second number\nSum is7", b"")),
 ]
 
 
