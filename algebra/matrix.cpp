@@ -5,7 +5,7 @@
 
 #include "common/console.h"
 #include "common/int32.h"
-#include "platform/kit.h"
+#include "common/keywait.h"
 
 #include <iostream>
 
@@ -89,7 +89,7 @@ void product()
     } else {
         console::text("\nSorry!!!! Matrix multiplication can't be done");
     }
-    getch();
+    console::waitKey();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/keypad.h"
 #include "app/keypad_icon.h"
 #include "app/options.h"
+#include "app/streams.h"
 #include "platform/kit.h"
 
 #include <cstddef>
@@ -45,6 +46,7 @@ void flash(Rectangle& face, float closePause)
 
 int main(int argc, char** argv)
 {
+    streams::guard();
     options::handle(argc, argv);
     canvas::setApplication("calculator", keypad::iconPixels, keypad::iconSize);
     canvas::initCanvas("Calculator", 500, 700);
@@ -56,8 +58,7 @@ int main(int argc, char** argv)
         byTest[keypad::creationOrder[i]] = &buttons[i];
 
     int clickPos = canvas::getClick();
-    int cx = clickPos / 65536;
-    int cy = clickPos % 65536;
+    auto [cx, cy] = canvas::unpackPress(clickPos);
 
     // Every test is made; the regions are disjoint, so at most one matches.
     for (int i = 0; i < keypad::count; ++i) {

@@ -2,7 +2,6 @@
 
 #include "platform/kit.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +31,13 @@ constexpr const char* version =
 constexpr const char* manual = "\nFull documentation: man calculator\n";
 
 // Writes the text to standard output and ends the program: status 0, or 1
-// with a message when the text could not be written.
+// with a message when the text could not be written (the end-of-run check
+// of app/streams.h sees to that).
 [[noreturn]] void answer(const char* first, const char* second = "", const char* third = "")
 {
     std::fputs(first, stdout);
     std::fputs(second, stdout);
     std::fputs(third, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "calculator: write error: %s\n", std::strerror(errno));
-        std::exit(1);
-    }
     std::exit(0);
 }
 

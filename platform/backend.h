@@ -18,6 +18,7 @@ void fillChanged(const Sprite& s, bool fill, bool repaint);
 void colorChanged(const Sprite& s, Color color, bool repaint);
 void shapeRemoved(const Sprite& s);
 const char* environmentHelp();
+bool finishOutput();
 
 } // namespace backend
 

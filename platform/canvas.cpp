@@ -77,6 +77,11 @@ const char* environmentHelp()
     return backend::environmentHelp();
 }
 
+bool finishOutput()
+{
+    return backend::finishOutput();
+}
+
 } // namespace canvas
 
 Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message, Sprite* owner)

@@ -1,5 +1,5 @@
 // The graphics kit used by the keypad: a canvas with shapes placed by their
-// centre, a blocking click wait, timed pauses and a key wait.
+// centre, a blocking click wait and timed pauses.
 //
 // Two implementations link against this header: the FLTK window
 // (platform/fltk) and the scripted kit used by the tests (platform/scripted).
@@ -30,8 +30,27 @@ int initCanvas(const char* title, int width, int height);
 void closeCanvas();
 
 // Discards earlier presses, then blocks until the left button is pressed
-// inside the window. Returns x * 65536 + y.
+// inside the window. Returns the press packed by packPress.
 int getClick();
+
+// A press as getClick returns it: x * 65536 + y. packPress takes x from 0 to
+// 32767 and y from 0 to 65535, where the sum fits an int and unpackPress
+// gives both back (any window of the kit lies inside that range); outside
+// it the sum wraps around modulo 2^32.
+struct Press {
+    int x, y;
+};
+
+constexpr int packPress(int x, int y)
+{
+    return static_cast<int>(static_cast<unsigned>(x) * 65536u + static_cast<unsigned>(y));
+}
+
+// Divides by 65536 toward zero; y is the remainder, with the sign of packed.
+constexpr Press unpackPress(int packed)
+{
+    return {packed / 65536, packed % 65536};
+}
 
 // Pauses for trunc(seconds * 1000) milliseconds, keeping the window live.
 void wait(float seconds);
@@ -39,6 +58,11 @@ void wait(float seconds);
 // What the kit reads from the environment, as a paragraph for --help
 // (starting with an empty line), or "".
 const char* environmentHelp();
+
+// As the program ends: writes out what the kit keeps in files of its own
+// (the scripted kit's log). Returns false, after one line on standard error,
+// when any of it could not be written.
+bool finishOutput();
 
 } // namespace canvas
 
@@ -89,8 +113,3 @@ class Text : public Sprite {
 public:
     Text(double x, double y, const char* message, Sprite* owner = nullptr);
 };
-
-// Waits for one key press. On a terminal: one key, no echo, no Enter needed.
-// Otherwise: consumes one character of standard input if there is one and
-// returns at once at the end of input. Returns the character code, or -1.
-int getch();

@@ -219,7 +219,7 @@ int click()
     window->accepting = true;
     while (!window->pressed)
         Fl::wait(1.0);
-    return window->pressX * 65536 + window->pressY;
+    return canvas::packPress(window->pressX, window->pressY);
 }
 
 void pause(float, int milliseconds)
@@ -273,6 +273,11 @@ const char* environmentHelp()
     return "\n"
            "Environment:\n"
            "  DISPLAY  the X display on which the keypad window opens\n";
+}
+
+bool finishOutput()
+{
+    return true;
 }
 
 } // namespace backend

@@ -1,0 +1,23 @@
+// The console's key wait, used where a dialog waits for the user before it
+// ends.
+#pragma once
+
+namespace console {
+
+// Flushes standard output, then waits for one key.
+//
+// On a terminal: one fresh key press, without echo and without Enter; what is
+// left of the last typed line does not count. The terminal's modes are put
+// back however the wait ends: after the key, and before the program ends on
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT (the signal then takes its usual
+// course). Ctrl-Z puts them back while the program is stopped; when it goes
+// on, the wait takes the terminal again.
+//
+// Otherwise (a pipe, a file, or a buffer handed to std::cin): takes exactly
+// one character from the buffer std::cin reads, so whatever follows it is
+// still there for the next read; at the end of input it returns at once.
+//
+// Returns the character's code (0 to 255), or -1 when there was none.
+int waitKey();
+
+} // namespace console

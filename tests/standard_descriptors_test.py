@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Started with standard output or standard error closed, the scripted
+calculator keeps every file it opens off descriptors 0, 1 and 2.
+
+Each run presses "Add(+)" with KEYPAD_LOG set, so that the program opens
+the log as it starts. While the dialog waits for its first number, the
+program's descriptors are read from /proc: the log must stand on 3 or above,
+and a closed standard descriptor on /dev/null. Then the numbers are typed:
+the dialog's answer must not land in the log (a closed standard output is
+a write error, status 1), nor any message on standard error.
+
+Usage: standard_descriptors_test.py CALCULATOR-SCRIPTED
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keypad  # noqa: E402
+
+ADD = keypad.by_label(keypad.load(), "Add(+)").centre
+TIMEOUT = 10.0
+BAD_DESCRIPTOR = b"calculator: write error: Bad file descriptor\n"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def descriptors(pid):
+    """Descriptor number -> what it is open on."""
+    folder = f"/proc/{pid}/fd"
+    found = {}
+    for name in os.listdir(folder):
+        try:
+            found[int(name)] = os.readlink(os.path.join(folder, name))
+        except OSError:
+            pass  # closed meanwhile
+    return found
+
+
+def run(scripted, folder, closed, stdout_file=None):
+    """Runs Add with the descriptors in closed closed; returns the status,
+    standard error (None when closed), the log's lines, the descriptors seen
+    while the dialog waited and the log's path."""
+    log = os.path.join(folder, "kit.log")
+    env = {k: v for k, v in os.environ.items() if k not in ("KEYPAD_CLICK", "KEYPAD_LOG")}
+    env.update(KEYPAD_CLICK="%d,%d" % ADD, KEYPAD_LOG=log)
+
+    def close_them():
+        for fd in closed:
+            os.close(fd)
+
+    out = open(stdout_file or os.path.join(folder, "stdout"), "wb")
+    proc = subprocess.Popen([scripted], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
+                            env=env, preexec_fn=close_them)
+    out.close()
+    try:
+        # The window is closed once the log says so; the dialog then waits
+        # for its first number.
+        deadline = time.monotonic() + TIMEOUT
+        while not (os.path.exists(log) and "closeCanvas\n" in open(log).read()):
+            check(proc.poll() is None, f"the calculator ended early, status {proc.returncode}")
+            check(time.monotonic() < deadline, "the keypad never closed")
+            time.sleep(0.02)
+        seen = descriptors(proc.pid)
+        _, err = proc.communicate(b"3\n4\n", timeout=TIMEOUT)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    with open(log) as f:
+        lines = f.read().splitlines()
+    return proc.returncode, (None if 2 in closed else err), lines, seen, log
+
+
+def expect(scripted, closed, status, stderr, stdout_file=None):
+    with tempfile.TemporaryDirectory() as folder:
+        got, err, lines, seen, log = run(scripted, folder, closed, stdout_file)
+        on_log = [fd for fd, target in seen.items() if target == log]
+        check(on_log and min(on_log) >= 3, f"the log is open on descriptor {on_log}; all: {seen}")
+        for fd in (0, 1, 2):
+            check(fd in seen, f"descriptor {fd} is not open: {seen}")
+            if fd in closed:
+                check(seen[fd] == "/dev/null", f"descriptor {fd} is open on {seen[fd]}, not /dev/null")
+        check(got == status, f"status {got}, expected {status}")
+        if err is not None:
+            check(err == stderr, f"standard error {err!r}, expected {stderr!r}")
+        strays = [line for line in lines if "number" in line or "calculator" in line]
+        check(not strays, f"the log holds more than kit calls: {strays}")
+        check(lines and lines[0].startswith("initCanvas"), f"the log does not start with initCanvas: {lines[:1]}")
+
+
+CASES = [
+    ("standard output closed", (1,), 1, BAD_DESCRIPTOR, None),
+    ("standard error closed", (2,), 0, None, None),
+    ("standard output and error closed", (1, 2), 1, None, None),
+    # The write error's message goes to the closed standard error's
+    # /dev/null, not to the file that would have taken its number.
+    ("standard error closed, the answer to /dev/full", (2,), 1, None, "/dev/full"),
+]
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    failed = 0
+    for name, closed, status, stderr, stdout_file in CASES:
+        try:
+            expect(sys.argv[1], closed, status, stderr, stdout_file)
+        except Failure as e:
+            failed += 1
+            print(f"FAIL {name}: {e}")
+    print(f"{len(CASES) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
