@@ -3,9 +3,8 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/prompt.h"
 #include "common/single.h"
-
-#include <iostream>
 
 namespace {
 
@@ -23,10 +22,8 @@ void lineareqn()
     float MatA[maxEquations][maxEquations] = {};
     float MatB[maxEquations] = {};
     float X[maxEquations] = {};
-    int n = 0;
 
-    console::line("Enter the number of equations involved");
-    std::cin >> n;
+    int n = console::ask<int>("Enter the number of equations involved");
     if (n > maxEquations) {
         console::text("Bad input");
         return;
@@ -34,10 +31,10 @@ void lineareqn()
     console::line("Give the coefficient matrix of the simultaneous linear equations");
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            std::cin >> MatA[i][j];
+            console::read(MatA[i][j]);
     console::line("Guve the constant matrix");
     for (int i = 0; i < n; ++i)
-        std::cin >> MatB[i];
+        console::read(MatB[i]);
 
     for (int i = 0; i < n; ++i) {
         float Divisor = MatA[i][i];
