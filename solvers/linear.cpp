@@ -6,9 +6,21 @@
 #include "common/prompt.h"
 #include "common/single.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int maxEquations = 100;
+
+// The tables take 40 KB, too much for the stack under a small limit; they
+// live in static storage, and each run of the dialog clears them first.
+struct Tables {
+    float MatA[maxEquations][maxEquations];
+    float MatB[maxEquations];
+    float X[maxEquations];
+};
+
+Tables tables;
 
 } // namespace
 
@@ -19,9 +31,10 @@ constexpr int maxEquations = 100;
 // a count of 0 or less reads nothing and writes nothing after the prompts.
 void lineareqn()
 {
-    float MatA[maxEquations][maxEquations] = {};
-    float MatB[maxEquations] = {};
-    float X[maxEquations] = {};
+    std::memset(&tables, 0, sizeof tables);
+    auto& MatA = tables.MatA;
+    auto& MatB = tables.MatB;
+    auto& X = tables.X;
 
     int n = console::ask<int>("Enter the number of equations involved");
     if (n > maxEquations) {
