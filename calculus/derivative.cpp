@@ -25,6 +25,7 @@ void polynomial()
     for (int j = 0; j <= degree; ++j)
         console::read(A[j]);
     for (int j = 1; j <= degree; ++j) {
+        // A float product; j, at most 10, is exact as a float.
         float term = static_cast<float>(j) * A[j];
         console::number(term);
         console::text("x^");

@@ -27,6 +27,7 @@ void polynomial()
     for (int j = 0; j <= degree; ++j)
         console::read(A[j]);
     for (int j = 0; j <= degree; ++j) {
+        // A float quotient; j + 1, at most 11, is exact as a float.
         float term = A[j] / static_cast<float>(j + 1);
         console::number(term);
         console::text("x^");

@@ -50,6 +50,8 @@ void lineareqn()
         console::read(MatB[i]);
 
     for (int i = 0; i < n; ++i) {
+        // Divisor and Factor copy a float of the table: as doubles they would
+        // hold the same value, so no output can tell the two apart.
         float Divisor = MatA[i][i];
         MatA[i][i] = 1;
         for (int j = i + 1; j < n; ++j)

@@ -127,6 +127,7 @@ void trianglefn(double x1, double y1, double x2, double y2, double x3, double y3
 // dialog reads them afresh, so they only stand in after a failed read.
 void triangleDialog()
 {
+    // Floats, but only ever 0: as doubles they would give the same output.
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
     trianglefn(x1, y1, x2, y2, x3, y3);
 }
