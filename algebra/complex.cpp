@@ -2,19 +2,12 @@
 // numbers in float, and the square roots of one in double.
 #include "algebra/algebra.h"
 
-#include "common/single.h"
 #include "common/console.h"
+#include "common/prompt.h"
+#include "common/single.h"
 #include "mathlib/elementary.h"
 
-#include <iostream>
-
 namespace {
-
-void readPair(float& re, float& im)
-{
-    std::cin >> re;
-    std::cin >> im;
-}
 
 // +/-(u+iv): u = sqrt((r + a) / 2), v = s sqrt((r - a) / 2) with r = |a+ib|
 // and s the sign of b. s is +1 for b = 0 and -0 (either sign gives the
@@ -36,30 +29,26 @@ void squareRoot(double a, double b)
 
 void complexno()
 {
-    int x = 0;
     float a = 0, b = 0, c = 0, d = 0;
-    console::line("Give the choice:1.Addition of complex numbers 2.Subtraction of complex numbers "
-                  "3.Multiplication of complex numbers 4.Division of complex numbers "
-                  "5.Square root of of complex number");
-    std::cin >> x;
-    if (x < 1 || x > 5) {
+    int choice = console::ask<int>("Give the choice:1.Addition of complex numbers 2.Subtraction of complex numbers "
+                                   "3.Multiplication of complex numbers 4.Division of complex numbers "
+                                   "5.Square root of of complex number");
+    if (choice < 1 || choice > 5) {
         console::text("What???");
         return;
     }
-    console::text("Give the first complex number a+ib.Give a,b");
-    readPair(a, b);
-    if (x == 5) {
+    console::askInline("Give the first complex number a+ib.Give a,b", a, b);
+    if (choice == 5) {
         squareRoot(a, b);
         return;
     }
-    console::text("Give the second complex number c+id.Give c,d");
-    readPair(c, d);
+    console::askInline("Give the second complex number c+id.Give c,d", c, d);
 
     // Each part is formed in double from the float inputs, then rounded.
     double ad = a, bd = b, cd = c, dd = d;
     float re = 0, im = 0;
     const char* heading = "";
-    switch (x) {
+    switch (choice) {
     case 1:
         heading = "The sum of complex numbers is ";
         re = toSingle(ad + cd);

@@ -6,8 +6,7 @@
 #include "common/console.h"
 #include "common/int32.h"
 #include "common/keywait.h"
-
-#include <iostream>
+#include "common/prompt.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ void readMatrix(int (&mat)[N][N], int rows, int columns)
 {
     for (int r = 0; r < rows; ++r)
         for (int s = 0; s < columns; ++s)
-            std::cin >> mat[r][s];
+            console::read(mat[r][s]);
 }
 
 // Both operands m by n; the result is written one row a line, every
@@ -28,9 +27,7 @@ void readMatrix(int (&mat)[N][N], int rows, int columns)
 void sumOrDifference(bool add)
 {
     int m = 0, n = 0;
-    console::text("Enter the number of rows and columns of matrix ");
-    std::cin >> m;
-    std::cin >> n;
+    console::askInline("Enter the number of rows and columns of matrix ", m, n);
     if (m > sumLimit || n > sumLimit) {
         console::text("Bad input");
         return;
@@ -59,12 +56,8 @@ void sumOrDifference(bool add)
 void product()
 {
     int m = 0, n = 0, p = 0, q = 0;
-    console::text("Enter rows and columns of first matrix:");
-    std::cin >> m;
-    std::cin >> n;
-    console::text("Enter rows and columns of second matrix:");
-    std::cin >> p;
-    std::cin >> q;
+    console::askInline("Enter rows and columns of first matrix:", m, n);
+    console::askInline("Enter rows and columns of second matrix:", p, q);
     if (m > productLimit || n > productLimit || p > productLimit || q > productLimit) {
         console::text("\nBad input");
     } else if (n == p) {
@@ -96,11 +89,9 @@ void product()
 
 void matrixfn()
 {
-    int x = 0;
-    console::line("Give choice 1.Addition 2.Subtraction 3.Multiplication");
-    std::cin >> x;
-    if (x == 1 || x == 2)
-        sumOrDifference(x == 1);
-    else if (x == 3)
+    int choice = console::ask<int>("Give choice 1.Addition 2.Subtraction 3.Multiplication");
+    if (choice == 1 || choice == 2)
+        sumOrDifference(choice == 1);
+    else if (choice == 3)
         product();
 }

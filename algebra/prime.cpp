@@ -2,8 +2,7 @@
 #include "algebra/algebra.h"
 
 #include "common/console.h"
-
-#include <iostream>
+#include "common/prompt.h"
 
 namespace {
 
@@ -14,9 +13,7 @@ constexpr int tableSize = 1000;
 void primeno()
 {
     int m = 0;
-    int n = 0;
-    console::line("Give the value of n below which you want to find primes");
-    std::cin >> n;
+    int n = console::ask<int>("Give the value of n below which you want to find primes");
     if (n <= 0 || n > tableSize) {
         console::text("Bad input");
         // Above the table there is nothing to list; 0 and below still

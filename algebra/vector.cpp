@@ -2,20 +2,12 @@
 // float components, and the modulus and direction angles of one.
 #include "algebra/algebra.h"
 
-#include "common/single.h"
 #include "common/console.h"
+#include "common/prompt.h"
+#include "common/single.h"
 #include "mathlib/elementary.h"
 
-#include <iostream>
-
 namespace {
-
-void readVector(float& x, float& y, float& z)
-{
-    std::cin >> x;
-    std::cin >> y;
-    std::cin >> z;
-}
 
 // Xi+Yj+Zk and an end of line; a negative component follows its "+".
 void componentForm(float x, float y, float z)
@@ -32,10 +24,8 @@ void componentForm(float x, float y, float z)
 void twoVectors(int choice)
 {
     float v1x = 0, v1y = 0, v1z = 0, v2x = 0, v2y = 0, v2z = 0;
-    console::line("Give vx,vy,vz of first vector");
-    readVector(v1x, v1y, v1z);
-    console::line("Give vx,vy,vz of second vector");
-    readVector(v2x, v2y, v2z);
+    console::ask("Give vx,vy,vz of first vector", v1x, v1y, v1z);
+    console::ask("Give vx,vy,vz of second vector", v2x, v2y, v2z);
 
     // Every result is formed in double from the float components, then
     // rounded to float.
@@ -61,8 +51,7 @@ void twoVectors(int choice)
 void oneVector(int choice)
 {
     float vx = 0, vy = 0, vz = 0;
-    console::line("Give vx,vy,vz of the vector");
-    readVector(vx, vy, vz);
+    console::ask("Give vx,vy,vz of the vector", vx, vy, vz);
     double x = vx, y = vy, z = vz;
     double L = powerfunction(x * x + y * y + z * z, 0.5);
     if (choice == 5) {
@@ -85,13 +74,11 @@ void oneVector(int choice)
 
 void vectorfn()
 {
-    int x = 0;
-    console::line("1.Addition 2.subtraction 3.scalar product 4.vector product 5.modulus 6.angles");
-    std::cin >> x;
-    if (x >= 1 && x <= 4)
-        twoVectors(x);
-    else if (x == 5 || x == 6)
-        oneVector(x);
+    int choice = console::ask<int>("1.Addition 2.subtraction 3.scalar product 4.vector product 5.modulus 6.angles");
+    if (choice >= 1 && choice <= 4)
+        twoVectors(choice);
+    else if (choice == 5 || choice == 6)
+        oneVector(choice);
     else
         console::text("wrong input");
 }

@@ -7,12 +7,18 @@
 // meets a C library's global name at link time (curses has a keypad()).
 namespace keypad {
 
+// The flash, in seconds: the face shows red for redPause, then, back to its
+// own look, stays for its key's closePause before the window closes.
+constexpr float redPause = 0.5f;
+constexpr float defaultClosePause = 0.2f;
+constexpr float triangleClosePause = 0.1f;   // "Triangle Prop" closes sooner
+
 struct Key {
     const char* label;
     double x, y;          // centre
     double width, height;
-    float closePause;     // seconds between the flash and closing the window
-    void (*dialog)();     // nullptr: the button only flashes
+    void (*dialog)();     // the button's operation dialog
+    float closePause = defaultClosePause;
 };
 
 constexpr int count = 36;

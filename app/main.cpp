@@ -34,7 +34,7 @@ void flash(Rectangle& face, float closePause)
 {
     face.setFill(true, true);
     face.setColor(COLOR("red"), true);
-    canvas::wait(0.5f);
+    canvas::wait(keypad::redPause);
     face.setColor(COLOR("white"), true);
     face.setFill(false, true);
     face.setColor(COLOR("black"), true);
@@ -64,8 +64,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < keypad::count; ++i) {
         if (keypad::hits(keys[i], cx, cy)) {
             flash(byTest[i]->face, keys[i].closePause);
-            if (keys[i].dialog)
-                keys[i].dialog();
+            keys[i].dialog();
         }
     }
     return 0;

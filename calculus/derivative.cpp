@@ -3,43 +3,34 @@
 #include "calculus/calculus.h"
 
 #include "common/console.h"
-
-#include <iostream>
+#include "common/prompt.h"
 
 namespace {
 
 // Largest degree the coefficient table holds.
 constexpr int maxDegree = 10;
 
-void readFour(double& a, double& m, double& b, double& n)
-{
-    std::cin >> a;
-    std::cin >> m;
-    std::cin >> b;
-    std::cin >> n;
-}
-
-// a0 + a1 x + ... + al x^l gives 1a1x^0+2a2x^1+...; a0 is read but has no
+// a0 + a1 x + ... + ad x^d gives 1a1x^0+2a2x^1+...; a0 is read but has no
 // term, so degree 0 writes nothing at all.
 void polynomial()
 {
-    int l = 0;
-    console::text("Give the degree of polynomial");
-    std::cin >> l;
-    if (l < 0 || l > maxDegree) {
+    int degree = 0;
+    console::askInline("Give the degree of polynomial", degree);
+    if (degree < 0 || degree > maxDegree) {
         console::text("Bad input");
         return;
     }
     float A[maxDegree + 1] = {};
     console::line("In polynomial a0+a1x+a2x^2+..... give the values of a0,a1,a2...an");
-    for (int j = 0; j <= l; ++j)
-        std::cin >> A[j];
-    for (int j = 1; j <= l; ++j) {
+    for (int j = 0; j <= degree; ++j)
+        console::read(A[j]);
+    for (int j = 1; j <= degree; ++j) {
+        // A float product; j, at most 10, is exact as a float.
         float term = static_cast<float>(j) * A[j];
         console::number(term);
         console::text("x^");
         console::number(j - 1);
-        if (j < l)
+        if (j < degree)
             console::text("+");
     }
 }
@@ -48,15 +39,12 @@ void polynomial()
 
 void differentialfn()
 {
-    int x = 0;
     double a = 0, m = 0, b = 0, n = 0, c = 0;
-    console::line("Give choice 1.ae^(mx)+b^e(-nx) 2.aSinmx+bCosnx 3.nth degree polynomial "
-                  "4.alognx 5.aTan(mx)+bSec(nx) 6.c");
-    std::cin >> x;
-    switch (x) {
+    int choice = console::ask<int>("Give choice 1.ae^(mx)+b^e(-nx) 2.aSinmx+bCosnx 3.nth degree polynomial "
+                                   "4.alognx 5.aTan(mx)+bSec(nx) 6.c");
+    switch (choice) {
     case 1:
-        console::text("Give a,m,b,n");
-        readFour(a, m, b, n);
+        console::askInline("Give a,m,b,n", a, m, b, n);
         console::number(a * m);
         console::text("e^(");
         console::number(m);
@@ -68,8 +56,7 @@ void differentialfn()
         console::endline();
         break;
     case 2:
-        console::line("Give a,m,b,n");
-        readFour(a, m, b, n);
+        console::ask("Give a,m,b,n", a, m, b, n);
         console::number(a * m);
         console::text("Cos");
         console::number(m);
@@ -84,24 +71,20 @@ void differentialfn()
         polynomial();
         break;
     case 4:
-        console::text("Give a,n");
-        std::cin >> a;
-        std::cin >> n;
+        console::askInline("Give a,n", a, n);
         console::number(a * n);
         console::text("/x");
         break;
     case 5:
         // The m and n of the fragments are letters, not the values.
-        console::text("Give a,m,b,n");
-        readFour(a, m, b, n);
+        console::askInline("Give a,m,b,n", a, m, b, n);
         console::number(a * m);
         console::text("(Secmx)^2+");
         console::number(b * n);
         console::text("Secmx.Tannx");
         break;
     case 6:
-        console::text("Give c");
-        std::cin >> c;
+        console::askInline("Give c", c);
         console::text("0");
         break;
     default:

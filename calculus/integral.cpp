@@ -5,43 +5,34 @@
 #include "calculus/calculus.h"
 
 #include "common/console.h"
-
-#include <iostream>
+#include "common/prompt.h"
 
 namespace {
 
 // Largest degree the coefficient table holds.
 constexpr int maxDegree = 10;
 
-void readFour(float& a, float& m, float& b, float& n)
-{
-    std::cin >> a;
-    std::cin >> m;
-    std::cin >> b;
-    std::cin >> n;
-}
-
-// a0 + a1 x + ... + al x^l gives (a0/1)x^1+(a1/2)x^2+...; degree 0 is
+// a0 + a1 x + ... + ad x^d gives (a0/1)x^1+(a1/2)x^2+...; degree 0 is
 // refused, the constant being template 4.
 void polynomial()
 {
-    int l = 0;
-    console::text("Give the degree of polynomial");
-    std::cin >> l;
-    if (l <= 0 || l > maxDegree) {
+    int degree = 0;
+    console::askInline("Give the degree of polynomial", degree);
+    if (degree <= 0 || degree > maxDegree) {
         console::text("Bad input");
         return;
     }
     float A[maxDegree + 1] = {};
     console::line("In polynomial a0+a1x+a2x^2+..... give the values of a0,a1,a2...an");
-    for (int j = 0; j <= l; ++j)
-        std::cin >> A[j];
-    for (int j = 0; j <= l; ++j) {
+    for (int j = 0; j <= degree; ++j)
+        console::read(A[j]);
+    for (int j = 0; j <= degree; ++j) {
+        // A float quotient; j + 1, at most 11, is exact as a float.
         float term = A[j] / static_cast<float>(j + 1);
         console::number(term);
         console::text("x^");
         console::number(j + 1);
-        if (j < l)
+        if (j < degree)
             console::text("+");
     }
 }
@@ -50,14 +41,11 @@ void polynomial()
 
 void integralfn()
 {
-    int x = 0;
     float a = 0, m = 0, b = 0, n = 0, c = 0;
-    console::line("Give command 1.ae^(mx)+be^(-nx) 2.asinmx+bcosnx 3.a/x 4.c 5.a0+a1x+a2(x^2)+...");
-    std::cin >> x;
-    switch (x) {
+    int choice = console::ask<int>("Give command 1.ae^(mx)+be^(-nx) 2.asinmx+bcosnx 3.a/x 4.c 5.a0+a1x+a2(x^2)+...");
+    switch (choice) {
     case 1: {
-        console::line("Give the values of a,m,b,n");
-        readFour(a, m, b, n);
+        console::ask("Give the values of a,m,b,n", a, m, b, n);
         float first = a / m;
         float second = (-b) / n;
         // The second exponential closes its parenthesis before the x.
@@ -72,8 +60,7 @@ void integralfn()
         break;
     }
     case 2: {
-        console::line("Give the values of a,m,b,n");
-        readFour(a, m, b, n);
+        console::ask("Give the values of a,m,b,n", a, m, b, n);
         float first = (-a) / m;
         float second = b / n;
         console::number(first);
@@ -87,14 +74,12 @@ void integralfn()
         break;
     }
     case 3:
-        console::line("Give a");
-        std::cin >> a;
+        console::ask("Give a", a);
         console::number(a);
         console::text("logx");
         break;
     case 4:
-        console::text("Give c");
-        std::cin >> c;
+        console::askInline("Give c", c);
         console::number(c);
         console::text("x");
         break;

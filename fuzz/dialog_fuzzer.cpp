@@ -77,8 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const keypad::Key& key = keypad::keys[data[0] % keypad::count];
-    if (!key.dialog)
-        return 0;
 
     static Sink sink;
     ByteInput input(data + 1, size - 1);

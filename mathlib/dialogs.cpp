@@ -10,23 +10,14 @@
 
 #include "common/console.h"
 #include "common/int32.h"
+#include "common/prompt.h"
 #include "mathlib/elementary.h"
-
-#include <iostream>
 
 namespace {
 
 constexpr const char* enterX = "Enter the value of x";
 constexpr const char* enterN = "Enter the value of n";
 constexpr const char* answerIs = "Answer is";
-
-double readAfter(const char* prompt)
-{
-    double v = 0;
-    console::line(prompt);
-    std::cin >> v;
-    return v;
-}
 
 template <typename Result>
 void writeResult(const char* label, Result r)
@@ -38,7 +29,7 @@ void writeResult(const char* label, Result r)
 
 void oneValueDialog(const char* prompt, const char* label, double (*f)(double))
 {
-    double v = readAfter(prompt);
+    double v = console::ask<double>(prompt);
     double r = f(v);
     writeResult(label, r);
 }
@@ -46,8 +37,8 @@ void oneValueDialog(const char* prompt, const char* label, double (*f)(double))
 void twoValueDialog(const char* prompt1, const char* prompt2, const char* label,
                     double (*f)(double, double))
 {
-    double a = readAfter(prompt1);
-    double b = readAfter(prompt2);
+    double a = console::ask<double>(prompt1);
+    double b = console::ask<double>(prompt2);
     double r = f(a, b);
     writeResult(label, r);
 }
@@ -56,8 +47,8 @@ void twoValueDialog(const char* prompt1, const char* prompt2, const char* label,
 void countDialog(const char* prompt1, const char* prompt2, const char* label,
                  int (*f)(int, int))
 {
-    double a = readAfter(prompt1);
-    double b = readAfter(prompt2);
+    double a = console::ask<double>(prompt1);
+    double b = console::ask<double>(prompt2);
     int m = f(toInt32(a), toInt32(b));
     writeResult(label, m);
 }
@@ -91,7 +82,7 @@ void arctanhDialog() { oneValueDialog(enterX, answerIs, tanhinversefunction); }
 
 void factorialDialog()
 {
-    double v = readAfter(enterN);
+    double v = console::ask<double>(enterN);
     int m = factorial(toInt32(v));
     writeResult("Factorial of n", m);
 }

@@ -84,8 +84,8 @@ bool finishOutput()
 
 } // namespace canvas
 
-Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message, Sprite* owner)
-    : kind_(kind), id_(nextId++), x_(x), y_(y), w_(w), h_(h), message_(message ? message : ""), owner_(owner)
+Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message)
+    : kind_(kind), id_(nextId++), x_(x), y_(y), w_(w), h_(h), message_(message ? message : "")
 {
     if (canvasOpen)
         live.push_back(this);
@@ -112,12 +112,12 @@ void Sprite::setColor(Color color, bool repaint)
     backend::colorChanged(*this, color, repaint);
 }
 
-Rectangle::Rectangle(double x, double y, double width, double height, Sprite* owner)
-    : Sprite(Kind::Rectangle, x, y, width, height, nullptr, owner)
+Rectangle::Rectangle(double x, double y, double width, double height)
+    : Sprite(Kind::Rectangle, x, y, width, height, nullptr)
 {
 }
 
-Text::Text(double x, double y, const char* message, Sprite* owner)
-    : Sprite(Kind::Text, x, y, 0, 0, message, owner)
+Text::Text(double x, double y, const char* message)
+    : Sprite(Kind::Text, x, y, 0, 0, message)
 {
 }

@@ -89,27 +89,25 @@ public:
     const std::string& message() const { return message_; }
     bool filled() const { return filled_; }
     Color color() const { return color_; }
-    Sprite* owner() const { return owner_; }
 
 protected:
-    Sprite(Kind kind, double x, double y, double w, double h, const char* message, Sprite* owner);
+    Sprite(Kind kind, double x, double y, double w, double h, const char* message);
 
 private:
     Kind kind_;
     int id_;
     double x_, y_, w_, h_;
     std::string message_;
-    Sprite* owner_;
     bool filled_ = false;
     Color color_ = {0, 0, 0};
 };
 
 class Rectangle : public Sprite {
 public:
-    Rectangle(double x, double y, double width, double height, Sprite* owner = nullptr);
+    Rectangle(double x, double y, double width, double height);
 };
 
 class Text : public Sprite {
 public:
-    Text(double x, double y, const char* message, Sprite* owner = nullptr);
+    Text(double x, double y, const char* message);
 };

@@ -3,9 +3,8 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/prompt.h"
 #include "common/single.h"
-
-#include <iostream>
 
 // The discriminant 18abcd - 4b^3 d + b^2 c^2 - 4ac^3 - 27a^2 d^2: each term
 // a left-to-right product in double, the terms summed in double in that
@@ -34,17 +33,9 @@ void cubicrootsequation(float a, float b, float c, float d)
 // leaves ".5" unread); all four reach the classifier as floats.
 void cubicDialog()
 {
-    double a = 0;
-    double b = 0;
-    double c = 0;
-    int d = 0;
-    console::line("Enter the value of a");
-    std::cin >> a;
-    console::line("Enter the value of b");
-    std::cin >> b;
-    console::line("Enter the value of c");
-    std::cin >> c;
-    console::line("Enter the value of d");
-    std::cin >> d;
+    double a = console::ask<double>("Enter the value of a");
+    double b = console::ask<double>("Enter the value of b");
+    double c = console::ask<double>("Enter the value of c");
+    int d = console::ask<int>("Enter the value of d");
     cubicrootsequation(toSingle(a), toSingle(b), toSingle(c), static_cast<float>(d));
 }

@@ -3,13 +3,24 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/prompt.h"
 #include "common/single.h"
 
-#include <iostream>
+#include <cstring>
 
 namespace {
 
 constexpr int maxEquations = 100;
+
+// The tables take 40 KB, too much for the stack under a small limit; they
+// live in static storage, and each run of the dialog clears them first.
+struct Tables {
+    float MatA[maxEquations][maxEquations];
+    float MatB[maxEquations];
+    float X[maxEquations];
+};
+
+Tables tables;
 
 } // namespace
 
@@ -20,13 +31,12 @@ constexpr int maxEquations = 100;
 // a count of 0 or less reads nothing and writes nothing after the prompts.
 void lineareqn()
 {
-    float MatA[maxEquations][maxEquations] = {};
-    float MatB[maxEquations] = {};
-    float X[maxEquations] = {};
-    int n = 0;
+    std::memset(&tables, 0, sizeof tables);
+    auto& MatA = tables.MatA;
+    auto& MatB = tables.MatB;
+    auto& X = tables.X;
 
-    console::line("Enter the number of equations involved");
-    std::cin >> n;
+    int n = console::ask<int>("Enter the number of equations involved");
     if (n > maxEquations) {
         console::text("Bad input");
         return;
@@ -34,12 +44,14 @@ void lineareqn()
     console::line("Give the coefficient matrix of the simultaneous linear equations");
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            std::cin >> MatA[i][j];
+            console::read(MatA[i][j]);
     console::line("Guve the constant matrix");
     for (int i = 0; i < n; ++i)
-        std::cin >> MatB[i];
+        console::read(MatB[i]);
 
     for (int i = 0; i < n; ++i) {
+        // Divisor and Factor copy a float of the table: as doubles they would
+        // hold the same value, so no output can tell the two apart.
         float Divisor = MatA[i][i];
         MatA[i][i] = 1;
         for (int j = i + 1; j < n; ++j)

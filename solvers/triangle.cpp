@@ -2,10 +2,9 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
+#include "common/prompt.h"
 #include "common/single.h"
 #include "mathlib/elementary.h"
-
-#include <iostream>
 
 namespace {
 
@@ -36,20 +35,15 @@ void writeValues(float p, float q, float r)
 // angle always precedes the chosen values.
 //
 // Every derived quantity is a float; each formula is evaluated in double
-// from the coordinates and the stored floats it names. Returns 0.
-double trianglefn(double x1, double y1, double x2, double y2, double x3, double y3)
+// from the coordinates and the stored floats it names.
+void trianglefn(double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    int x = 0;
-    console::line("Enter the coordinates of the first point");
-    std::cin >> x1 >> y1;
-    console::line("Enter the coordinates of the second point");
-    std::cin >> x2 >> y2;
-    console::line("Enter the coordinates of the third point");
-    std::cin >> x3 >> y3;
-    console::text("Give command");
-    console::line("   1.sides 2.centroid 3.incentre 4.orthocentre 5.circumcentre 6.area "
-                  "7.inradius 8.circumradius 9.lengths of medians 10.angles");
-    std::cin >> x;
+    console::ask("Enter the coordinates of the first point", x1, y1);
+    console::ask("Enter the coordinates of the second point", x2, y2);
+    console::ask("Enter the coordinates of the third point", x3, y3);
+    int choice = console::ask<int>("Give command"
+                                   "   1.sides 2.centroid 3.incentre 4.orthocentre 5.circumcentre 6.area "
+                                   "7.inradius 8.circumradius 9.lengths of medians 10.angles");
 
     // Side lengths, each opposite the vertex of the same letter.
     float a = toSingle(powerfunction((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2), 0.5));
@@ -114,7 +108,7 @@ double trianglefn(double x1, double y1, double x2, double y2, double x3, double 
     float m2 = toSingle(powerfunction(da * da / 2 + dc * dc / 2 - db * db / 4, 0.5));
     float m3 = toSingle(powerfunction(db * db / 2 + da * da / 2 - dc * dc / 4, 0.5));
 
-    switch (x) {
+    switch (choice) {
     case 1: writeValues(a, b, c); break;
     case 2: writeValues(g1, g2); break;
     case 3: writeValues(i1, i2); break;
@@ -127,5 +121,13 @@ double trianglefn(double x1, double y1, double x2, double y2, double x3, double 
     case 10: writeValues(A, B, C); break;
     default: console::text("error"); break;
     }
-    return 0;
+}
+
+// The keypad's own six coordinates, handed over widened to double; the
+// dialog reads them afresh, so they only stand in after a failed read.
+void triangleDialog()
+{
+    // Floats, but only ever 0: as doubles they would give the same output.
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+    trianglefn(x1, y1, x2, y2, x3, y3);
 }

@@ -4,32 +4,128 @@
 A table is a text file of cases. Each case is a block of lines:
 
     case <name>
-    click X,Y              the press, handed over as KEYPAD_CLICK
+    press <label>          the press at the centre of the button with that label
+    click X,Y              or the press at exactly X,Y, handed over as KEYPAD_CLICK
     input <text>           standard input; repeated lines are joined
     output <text>          the exact standard output; repeated lines are joined
     status N               the exit status (0 when left out)
+    stack KB               run under a stack limit of KB kilobytes
+    timeout S              seconds before the run counts as hung (20)
 
 <text> is everything after the keyword and one blank, with the escapes
 \\n, \\t, \\\\ and \\xHH (write a leading or trailing blank as \\x20).
 Lines starting with '#' are comments. A missing "output" means no output.
 
+Text that many cases share, such as a dialog's prompts, is named once:
+
+    block <name> <text>    repeated lines of one block are joined
+
+and used as {<name>} in the output lines of the cases after it (write a
+literal brace as \\x7b). A failure shows the expected and the actual output
+in this same notation, blocks by name, so that either can be pasted into
+the table as it stands. A table with no case in it fails.
+
+The labels come from the keypad table the build writes (tests/keypad.py);
+"click" stays for the cases that pin the geometry itself.
+
 Usage: run_cases.py BINARY TABLE...
 """
 
 import os
+import re
+import resource
+import signal
 import subprocess
 import sys
 
-KEYS = ("click", "input", "output", "status", "timeout")
+import keypad
+
+KEYS = ("press", "click", "input", "output", "status", "stack", "timeout")
+BLOCK_NAME = re.compile(r"[A-Za-z0-9_-]+\Z")
+REFERENCE = re.compile(r"\{([^{}]*)\}")
 
 
 def unescape(text):
     return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
 
 
-def parse(path):
+def escape(data):
+    """Bytes in the table's notation: unescape(escape(data)) == data, and
+    the result holds no brace that could be read as a block."""
+    out = []
+    for i, byte in enumerate(data):
+        c = chr(byte)
+        if c == "\n":
+            out.append("\\n")
+        elif c == "\t":
+            out.append("\\t")
+        elif c == "\\":
+            out.append("\\\\")
+        elif c == " " and (i == 0 or i == len(data) - 1):
+            out.append("\\x20")
+        elif " " <= c <= "~" and c != "{":
+            out.append(c)
+        else:
+            out.append(f"\\x{byte:02x}")
+    return "".join(out)
+
+
+def fold(data, blocks):
+    """The table notation of data with every whole block written {name};
+    the longest block is taken first wherever several start."""
+    ordered = sorted(blocks.items(), key=lambda item: -len(item[1]))
+    out, literal, i = [], bytearray(), 0
+    while i < len(data):
+        for name, text in ordered:
+            if text and data.startswith(text, i):
+                if literal:
+                    out.append(escape(bytes(literal)))
+                    literal.clear()
+                out.append("{" + name + "}")
+                i += len(text)
+                break
+        else:
+            literal.append(data[i])
+            i += 1
+    if literal:
+        out.append(escape(bytes(literal)))
+    return "".join(out)
+
+
+def expand(text, blocks, where):
+    """Output text with its {name} references replaced by their blocks."""
+    result, pos = b"", 0
+    for m in REFERENCE.finditer(text):
+        name = m.group(1)
+        if name not in blocks:
+            raise SystemExit(f"{where}: no block named {{{name}}} above this line")
+        result += unescape(text[pos:m.start()]) + blocks[name]
+        blocks.used.add(name)
+        pos = m.end()
+    rest = text[pos:]
+    if "{" in rest:
+        raise SystemExit(f"{where}: a brace that starts no block (write a literal one as \\x7b)")
+    return result + unescape(rest)
+
+
+class Blocks(dict):
+    """The named blocks of one table: name to bytes, with where each was
+    defined and which of them the cases use."""
+
+    def __init__(self):
+        super().__init__()
+        self.used = set()
+        self.where = {}
+
+
+def parse(path, keys=None):
+    """The cases of one table, each a dict; "click" is the press as X,Y
+    (from the keypad table for "press"), "blocks" the table's blocks.
+    keys: the keypad, else loaded when a case presses by label."""
     cases = []
+    blocks = Blocks()
     current = None
+    previous = None     # the last line's keyword, and its block's name
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
@@ -37,23 +133,75 @@ def parse(path):
                 continue
             key, _, value = line.partition(" ")
             where = f"{path}:{number}"
+            if key == "block":
+                name, _, text = value.partition(" ")
+                if not BLOCK_NAME.match(name):
+                    raise SystemExit(f"{where}: a block needs a name of letters, digits, '-' and '_'")
+                if name in blocks and previous != ("block", name):
+                    raise SystemExit(f"{where}: block {name!r} is already defined at {blocks.where[name]}")
+                blocks.setdefault(name, b"")
+                blocks.where.setdefault(name, where)
+                blocks[name] += unescape(text)
+                current = None
+                previous = ("block", name)
+                continue
+            previous = (key, None)
             if key == "case":
                 current = {"name": value.strip(), "where": where, "input": b"",
-                           "output": b"", "status": 0, "click": None, "timeout": 20}
+                           "output": b"", "status": 0, "click": None, "press": None,
+                           "stack": None, "timeout": 20, "blocks": blocks}
                 cases.append(current)
                 continue
             if current is None or key not in KEYS:
                 raise SystemExit(f"{where}: unexpected line {line!r}")
-            if key == "click":
+            if key in ("press", "click") and (current["click"] is not None):
+                raise SystemExit(f"{where}: case {current['name']!r} has its press already")
+            if key == "press":
+                if keys is None:
+                    keys = keypad.load()
+                label = value.strip()
+                found = [k for k in keys if k.label == label]
+                if not found:
+                    known = ", ".join(k.label for k in keys)
+                    raise SystemExit(f"{where}: no button is labelled {label!r} (the labels: {known})")
+                x, y = found[0].centre
+                current["press"] = label
+                current["click"] = f"{x},{y}"
+            elif key == "click":
                 current["click"] = value.strip()
-            elif key in ("status", "timeout"):
+            elif key in ("status", "stack", "timeout"):
                 current[key] = int(value)
+            elif key == "output":
+                current["output"] += expand(value, blocks, where)
             else:
                 current[key] += unescape(value)
     for case in cases:
         if case["click"] is None:
-            raise SystemExit(f"{case['where']}: case {case['name']!r} has no click")
+            raise SystemExit(f"{case['where']}: case {case['name']!r} has no press")
+    unused = sorted(set(blocks) - blocks.used)
+    if unused:
+        raise SystemExit(f"{blocks.where[unused[0]]}: block {unused[0]!r} is never used")
     return cases
+
+
+def describe_output(expected, actual, blocks):
+    """Both outputs in table notation, one under the other, with a mark
+    under the first character where they part."""
+    want, got = fold(expected, blocks), fold(actual, blocks)
+    at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+    differ = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+                  min(len(expected), len(actual)))
+    return (f"  output differs at byte {differ} (expected {len(expected)} bytes, got {len(actual)})\n"
+            f"    expected {want}\n"
+            f"    actual   {got}\n"
+            f"             {' ' * at}^")
+
+
+def limit_stack(kilobytes):
+    def apply():
+        _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+        resource.setrlimit(resource.RLIMIT_STACK, (kilobytes * 1024, hard))
+    return apply
 
 
 def run(binary, case):
@@ -62,14 +210,17 @@ def run(binary, case):
     env["KEYPAD_CLICK"] = case["click"]
     try:
         proc = subprocess.run([binary], input=case["input"], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=env, timeout=case["timeout"])
+                              stderr=subprocess.PIPE, env=env, timeout=case["timeout"],
+                              preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
     except subprocess.TimeoutExpired:
-        return f"timed out after {case['timeout']} s"
+        return f"  timed out after {case['timeout']} s"
     problems = []
     if proc.stdout != case["output"]:
-        problems.append(f"  expected output {case['output']!r}\n  actual output   {proc.stdout!r}")
+        problems.append(describe_output(case["output"], proc.stdout, case["blocks"]))
     if proc.returncode != case["status"]:
-        problems.append(f"  expected status {case['status']}, got {proc.returncode}")
+        got = (f"killed by {signal.Signals(-proc.returncode).name}" if proc.returncode < 0
+               else f"got {proc.returncode}")
+        problems.append(f"  expected status {case['status']}, {got}")
     if problems and proc.stderr:
         problems.append(f"  stderr {proc.stderr!r}")
     return "\n".join(problems)
@@ -81,7 +232,11 @@ def main():
     binary = sys.argv[1]
     passed = failed = 0
     for table in sys.argv[2:]:
-        for case in parse(table):
+        cases = parse(table)
+        if not cases:
+            failed += 1
+            print(f"FAIL {table}: the table has no case")
+        for case in cases:
             problem = run(binary, case)
             if problem:
                 failed += 1

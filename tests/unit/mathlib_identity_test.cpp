@@ -1,9 +1,10 @@
-// The library's series stop as soon as their running term is exactly 0.
+// The library's series stop early, once no later term can change the sum.
 // These tests hold them against the literal full-length loops of
-// mathlib_reference.h and demand identical bits, not-a-number included,
-// over edge, domain-boundary and random arguments.
+// reference/mathlib_reference.h and demand identical bits, not-a-number
+// included, over edge, domain-boundary and random arguments.
+#include "common/int32.h"
 #include "mathlib/elementary.h"
-#include "tests/unit/mathlib_reference.h"
+#include "reference/mathlib_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 // Literal full-length versions of the shortened series of the elementary
 // functions: every loop runs its whole written length, with no early stop.
-// The unit tests compare the library against these bit for bit; the
-// benchmarks time them against the library.
-#pragma once
+#include "reference/mathlib_reference.h"
 
 #include "common/console.h"
 #include "common/int32.h"
@@ -18,7 +16,7 @@ constexpr double ln10 = 2.302585093;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // 1000 rounds, the quotient formed before it is multiplied into p.
-inline double exponential(double n)
+double exponential(double n)
 {
     double sum = 0;
     double p = 1;
@@ -31,7 +29,7 @@ inline double exponential(double n)
 
 // Decimal reduction, then 10000 rounds of the series of -ln(1 - c).
 // Not for +inf, where the reduction would never end.
-inline double logSeries(double x, int& p)
+static double logSeries(double x, int& p)
 {
     double b = x;
     p = 0;
@@ -51,7 +49,7 @@ inline double logSeries(double x, int& p)
 
 // +inf gives +inf, the library's rule for the one argument the reduction
 // cannot handle.
-inline double common(double x)
+double common(double x)
 {
     if (x == inf)
         return inf;
@@ -60,7 +58,7 @@ inline double common(double x)
     return sum / (-ln10) + p;
 }
 
-inline double natural(double x)
+double natural(double x)
 {
     if (x == inf)
         return inf;
@@ -69,7 +67,7 @@ inline double natural(double x)
     return (sum / (-ln10) + p) * ln10;
 }
 
-inline double power(double x, double n)
+double power(double x, double n)
 {
     if (x > 0)
         return exponential(natural(x) * n);
@@ -87,7 +85,7 @@ inline double power(double x, double n)
 // Removes one turn at a time while that is practical; beyond, the exact
 // x - 360 j from the exact remainder, with an exact multiple of 360 giving
 // +0 as the stepwise loop does. Infinite angles give not-a-number.
-inline double reduce(double x)
+static double reduce(double x)
 {
     if (x == inf || x == -inf)
         return std::numeric_limits<double>::quiet_NaN();
@@ -112,7 +110,7 @@ inline double reduce(double x)
 }
 
 // 10,000,000 rounds; the denominator as a 64-bit integer.
-inline double sine(double x)
+double sine(double x)
 {
     x = reduce(x);
     if (x == 180 || x == -180 || x == 0)
@@ -127,7 +125,7 @@ inline double sine(double x)
     return sum;
 }
 
-inline double cosine(double x)
+double cosine(double x)
 {
     double s1 = sine(x);
     double s2 = sine(x);
@@ -142,7 +140,7 @@ inline double cosine(double x)
     return -b;
 }
 
-inline double tangent(double x)
+double tangent(double x)
 {
     double s = sine(x);
     double c = cosine(x);
@@ -150,7 +148,7 @@ inline double tangent(double x)
 }
 
 // 10000 further terms after the argument.
-inline double arcsine(double x)
+double arcsine(double x)
 {
     double p = x;
     double sum = p;
@@ -167,7 +165,7 @@ inline double arcsine(double x)
     return sum * 180 / pi;
 }
 
-inline double arctangent(double x)
+double arctangent(double x)
 {
     double p = x;
     double sum = p;
