@@ -10,12 +10,8 @@ requests) and drives it with xdotool as a person would. Xvfb and the
 calculator are always stopped, and are killed with this script if it dies.
 """
 
-import ctypes
-import math
 import os
-import select
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -25,6 +21,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import keypad  # noqa: E402
+import xvfb  # noqa: E402
 
 # The keypad, loaded when a test runs: KEYS in hit-test order, KEY by label,
 # ADD the centre of "Add(+)" and GAP a point between buttons.
@@ -46,6 +43,7 @@ WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 # either side (labels may be wider than their face).
 LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
 READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
+SCREEN = "800x800x24"
 
 
 class Failure(Exception):
@@ -60,11 +58,6 @@ def check(condition, message):
 def face_box(key):
     """Whole pixels of a face, both ends included: ceil(c - s/2)..floor(c + s/2)."""
     return key.box
-
-
-def die_with_parent():
-    # Children get SIGKILL when this script goes, whatever way it goes.
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 class Image:
@@ -107,8 +100,8 @@ class Image:
 class Session:
     """A private Xvfb with at most one calculator running on it."""
 
-    def __init__(self, calculator, tool):
-        self.calculator, self.tool = calculator, tool
+    def __init__(self, calculator, tool, screen=SCREEN):
+        self.calculator, self.tool, self.screen = calculator, tool, screen
         self.xvfb = self.calc = self.window = None
         self.tmp = tempfile.TemporaryDirectory()
 
@@ -124,36 +117,21 @@ class Session:
         return self
 
     def start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "800x800x24"],
-            pass_fds=[write_fd], stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log,
-            preexec_fn=die_with_parent)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-            piece = os.read(read_fd, 16) if ready else b""
-            if not piece:
-                os.close(read_fd)
-                raise Failure("Xvfb did not start:\n" + self.xvfb_output())
-            number += piece
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.xvfb = xvfb.Xvfb(self.screen, log=self.xvfb_log)
+        try:
+            display = self.xvfb.start()
+        except xvfb.XvfbError as e:
+            raise Failure(f"{e}:\n" + self.xvfb_output())
+        # The user's own scale setting must not reach the calculator.
+        self.env = {k: v for k, v in os.environ.items() if k != "CALCULATOR_SCALE"}
+        self.env["DISPLAY"] = display
 
     def __exit__(self, *exc):
         if self.calc and self.calc.poll() is None:
             self.calc.kill()
             self.calc.wait()
-        if self.xvfb and self.xvfb.poll() is None:
-            # Stopped, not killed, so that it removes its lock and socket.
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.xvfb:
+            self.xvfb.stop()
         self.xvfb_log.close()
         self.tmp.cleanup()
         return False
@@ -164,7 +142,7 @@ class Session:
 
     def run(self, *command, timeout=5.0):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=timeout, preexec_fn=die_with_parent)
+                              timeout=timeout, preexec_fn=xvfb.die_with_parent)
 
     def start(self, stdin=b""):
         """Starts the calculator with the given standard input, or with a
@@ -178,7 +156,7 @@ class Session:
             stdin_file.write(stdin)
             stdin_file.seek(0)
         self.calc = subprocess.Popen([self.calculator], env=self.env, stdin=stdin_file, stdout=self.out,
-                                     stderr=self.err, preexec_fn=die_with_parent)
+                                     stderr=self.err, preexec_fn=xvfb.die_with_parent)
         if stdin is not None:
             stdin_file.close()
 
@@ -374,7 +352,7 @@ def test_flash_red(s):
 def test_display_lost(s):
     s.start()
     s.wait_ready()
-    s.xvfb.terminate()
+    s.xvfb.process.terminate()
     status, out, err = s.finish(timeout=1.0)
     check(status != 0, "the calculator ended with status 0 when its display went away")
     check(out == b"", f"unexpected output {out!r}")
