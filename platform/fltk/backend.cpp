@@ -154,12 +154,25 @@ private:
 
 CanvasWindow* window = nullptr;
 
+// The window is built hidden and first shown when the program needs the
+// screen: waiting for the press, pausing or asking for a repaint. The
+// shapes made before then are all there when it appears, so its first paint
+// shows them whole and it is never on the screen half drawn.
+void appear()
+{
+    if (window->shown())
+        return;
+    window->show();
+    window->wait_for_expose();
+}
+
 // Paints pending changes and waits until the server has them, so that what
 // is on the screen matches the canvas when the caller goes on.
 void repaintNow()
 {
     if (!window)
         return;
+    appear();
     window->redraw();
     Fl::flush();
     XSync(fl_display, False);
@@ -182,9 +195,6 @@ void open(const char* title, int width, int height)
 
     window = new CanvasWindow(width, height, title);
     window->end();
-    window->show();
-    window->wait_for_expose();
-    repaintNow();
 }
 
 void close()
@@ -202,11 +212,16 @@ int click()
 {
     if (!window)
         quit("no window to press in", 1);
-    // Presses already made are read and dropped before the wait begins.
-    XSync(fl_display, False);
-    Fl::check();
+    if (window->shown()) {
+        // Presses already made are read and dropped before the wait begins.
+        XSync(fl_display, False);
+        Fl::check();
+    }
     window->pressed = false;
     window->accepting = true;
+    // Shown only now, the window hears every press made on it: the first
+    // can come before its first paint has been handled.
+    window->show();
     while (!window->pressed)
         Fl::wait(1.0);
     return window->pressX * 65536 + window->pressY;
@@ -220,8 +235,10 @@ void pause(float, int milliseconds)
         Clock::duration left = deadline - Clock::now();
         if (left <= Clock::duration::zero())
             return;
-        if (window)
+        if (window) {
+            appear();
             Fl::wait(std::chrono::duration<double>(left).count());
+        }
         else
             std::this_thread::sleep_for(left);
     }
@@ -233,7 +250,10 @@ void colorLookup(const char*, Color)
 
 void shapeAdded(const Sprite&)
 {
-    repaintNow();
+    // Before the window is shown there is nothing to paint: it appears with
+    // every shape made so far.
+    if (window && window->shown())
+        repaintNow();
 }
 
 void fillChanged(const Sprite&, bool, bool repaint)

@@ -44,10 +44,15 @@ WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
 READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
 SCREEN = "800x800x24"
+PRESS_AT_MAP_RUNS = 20
 
 
 class Failure(Exception):
     pass
+
+
+class Skipped(Exception):
+    """The test cannot run here; the message says what and why."""
 
 
 def check(condition, message):
@@ -209,15 +214,15 @@ class Session:
     def wait_ready(self):
         """Waits until the keypad is drawn and the calculator waits for its press."""
         self.find_window()
-        # Shapes are drawn as they are made; the last one made is a label,
-        # and getClick follows it at once.
+        # The window appears when the calculator waits for its press, and
+        # hears presses from then on; it is ready once the label of the last
+        # button made shows.
         x0, y0, x1, y1 = face_box(max(KEYS, key=lambda k: k.created))
         deadline = time.monotonic() + READY_TIMEOUT
         while time.monotonic() < deadline:
             self.expect_running()
             img = self.screenshot()
             if img and any(img[x, y] != WHITE for x in range(x0 + 1, x1) for y in range(y0 + 1, y1)):
-                time.sleep(0.2)
                 return img
             time.sleep(0.05)
         raise Failure("the keypad was not drawn")
@@ -388,6 +393,41 @@ def test_ignored_input(s):
     expect_outcome(s.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
+def test_press_at_map(s):
+    # A press made the moment the window appears is a press on the visible
+    # keypad: it must be heard, run after run. Most runs press between
+    # buttons, which ends the run at once; every fifth presses "Add(+)".
+    delays = []
+    for run in range(1, PRESS_AT_MAP_RUNS + 1):
+        on_add = run % 5 == 0
+        x, y = ADD if on_add else GAP
+        presser = subprocess.Popen([s.tool, "press-at-map", "Calculator", str(x), str(y)], env=s.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   preexec_fn=xvfb.die_with_parent)
+        try:
+            if presser.stdout.readline() != b"ready\n":
+                status, errors = presser.wait(), presser.stderr.read().decode().strip()
+                if status == 77:
+                    raise Skipped(f"presses timed to the map, {errors}")
+                raise Failure(f"window_tool press-at-map did not start: {errors}")
+            s.start(b"3\n4\n")
+            report, errors = presser.communicate(timeout=READY_TIMEOUT + 20)
+        finally:
+            if presser.poll() is None:
+                presser.kill()
+                presser.wait()
+        check(presser.returncode == 0, f"run {run}: no press at the map: {errors.decode().strip()}")
+        try:
+            outcome = s.finish()
+        except Failure:
+            raise Failure(f"run {run}: the press made {report.decode().strip()} was lost")
+        expect_outcome(outcome, 0, b"Enter first number\nEnter second number\nSum is7" if on_add else b"")
+        delays.append(float(report.split()[0]))
+    delays.sort()
+    print(f"{len(delays)} presses made {delays[0]:.1f} to {delays[-1]:.1f} ms after the map"
+          f" (median {delays[len(delays) // 2]:.1f} ms), all heard")
+
+
 def test_no_display(calculator):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
@@ -415,6 +455,9 @@ def main():
     except Failure as e:
         print(f"FAIL {name}: {e}")
         return 1
+    except Skipped as e:
+        print(f"skipped: {e}")
+        return 77
     print(f"ok {name}")
     return 0
 
