@@ -4,7 +4,9 @@ The server runs with -noreset: without it the server resets whenever its
 last client disconnects, and a short-lived client (xdotool, xwininfo)
 leaving while the calculator is still connecting drops the calculator. It
 picks a free display itself (-displayfd), and start() returns only once a
-client can connect to it.
+client can connect to it. The screen's background is white (-wr), so that
+a window not yet painted shows white and not a pattern that could pass for
+a drawing.
 """
 
 import ctypes
@@ -59,7 +61,7 @@ class Xvfb:
         read_fd, write_fd = os.pipe()
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
+                ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-wr", "-nolisten", "tcp",
                  "-screen", "0", self.screen],
                 pass_fds=[write_fd], stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                 preexec_fn=die_with_parent)
