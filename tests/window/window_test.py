@@ -498,6 +498,7 @@ POWER_RUN = b"Enter the value of x\nEnter the value of n\nAnswer is\n8"
 def set_resources(s, text):
     """Replaces the X resources on the server (what xrdb -load does at a
     desktop's start)."""
+    check(shutil.which("xrdb"), "xrdb not found (Debian package x11-xserver-utils)")
     path = os.path.join(s.tmp.name, "resources")
     with open(path, "w") as f:
         f.write(text)
