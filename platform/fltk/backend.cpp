@@ -331,9 +331,9 @@ void pause(float, int milliseconds)
         if (window) {
             appear();
             Fl::wait(std::chrono::duration<double>(left).count());
-        }
-        else
+        } else {
             std::this_thread::sleep_for(left);
+        }
     }
 }
 

@@ -189,8 +189,8 @@ class Session:
             stdin_file = open(os.path.join(self.tmp.name, "stdin"), "w+b")
             stdin_file.write(stdin)
             stdin_file.seek(0)
-        self.calc = subprocess.Popen([self.calculator], env=dict(self.env, **(env or {})), stdin=stdin_file, stdout=self.out,
-                                     stderr=self.err, preexec_fn=xvfb.die_with_parent)
+        self.calc = subprocess.Popen([self.calculator], env=dict(self.env, **(env or {})), stdin=stdin_file,
+                                     stdout=self.out, stderr=self.err, preexec_fn=xvfb.die_with_parent)
         if stdin is not None:
             stdin_file.close()
 
@@ -506,9 +506,21 @@ def set_resources(s, text):
     check(done.returncode == 0, f"xrdb failed: {done.stderr.decode()}")
 
 
+def growth_faults(unscaled, img, scale):
+    """Labels that did not grow by the scale, from a screenshot at scale 1
+    to one at the scale."""
+    faults = []
+    for key in KEYS:
+        (a0, b0, a1, b1), (c0, d0, c1, d1) = label_ink(unscaled, key, 1), label_ink(img, key, scale)
+        wider, higher = (c1 - c0 + 1) / (a1 - a0 + 1), (d1 - d0 + 1) / (b1 - b0 + 1)
+        if abs(wider - scale) > 0.25 * scale or abs(higher - scale) > 0.25 * scale:
+            faults.append(f"{key.label}: label {wider:.2f} times as wide and {higher:.2f} times as high")
+    return faults
+
+
 def check_scaled_keypad(s, scale, env=None):
-    """The keypad at a scale: the window's size and drawing, labels grown by
-    the scale; a press on the scaled centre of "x^n" and one on the last
+    """The keypad at a scale: the window's size and drawing, the labels grown
+    by the scale; a press on the scaled centre of "x^n" and one on the last
     device pixel of its face run its dialog, and one on the first pixel past
     the face ends the run."""
     s.start(b"", {"CALCULATOR_SCALE": "1"})
@@ -525,16 +537,11 @@ def check_scaled_keypad(s, scale, env=None):
         img = s.wait_ready(scale)
         if i == 0:
             expect_window(s, *window_size(scale))
-            faults = keypad_faults(img, scale)
+            faults = keypad_faults(img, scale) + growth_faults(unscaled, img, scale)
             if faults:
                 img.save_png(f"keypad_at_{scale}_failed.png")
-            check(not faults, f"keypad at scale {scale} drawn wrongly (screenshot in keypad_at_{scale}_failed.png):\n"
-                  + "\n".join(faults))
-            for k in KEYS:
-                (a0, b0, a1, b1), (c0, d0, c1, d1) = label_ink(unscaled, k, 1), label_ink(img, k, scale)
-                grown = ((c1 - c0 + 1) / (a1 - a0 + 1), (d1 - d0 + 1) / (b1 - b0 + 1))
-                check(all(abs(g - scale) <= 0.25 * scale for g in grown),
-                      f"{k.label}: label {grown[0]:.2f} times as wide and {grown[1]:.2f} times as high at scale {scale}")
+            check(not faults, f"keypad at scale {scale} drawn wrongly"
+                  f" (screenshot in keypad_at_{scale}_failed.png):\n" + "\n".join(faults))
         s.press(*point)
         outcome = s.finish()
         check(outcome == (0, output, b""), f"a press at {point} at scale {scale}: got {outcome!r}")
