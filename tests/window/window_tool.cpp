@@ -8,8 +8,8 @@
 //                                  mapped and at once presses and releases
 //                                  the left button at (X, Y) in it, through
 //                                  the XTest extension as a real mouse does;
-//                                  writes how long after the map the press
-//                                  was made
+//                                  writes how long after the map was seen
+//                                  the press was sent
 // WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
 // 1 when the window cannot be read or reached, 77 when press-at-map is asked
 // of a window_tool built without XTest.
@@ -106,6 +106,7 @@ int closeRequest(Display* d, Window w)
     return failed ? 1 : 0;
 }
 
+#ifdef WINDOW_TOOL_XTEST
 bool named(Display* d, Window w, const char* name)
 {
     char* actual = nullptr;
@@ -117,7 +118,6 @@ bool named(Display* d, Window w, const char* name)
 
 int pressAtMap(Display* d, const char* name, int x, int y)
 {
-#ifdef WINDOW_TOOL_XTEST
     using Clock = std::chrono::steady_clock;
     Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
@@ -139,29 +139,31 @@ int pressAtMap(Display* d, const char* name, int x, int y)
         }
         XEvent e;
         XNextEvent(d, &e);
+        Clock::time_point seen = Clock::now();
         if (e.type == CreateNotify)
             origin[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y};
         else if (e.type == ConfigureNotify)
             origin[e.xconfigure.window] = {e.xconfigure.x, e.xconfigure.y};
         if (e.type != MapNotify || !named(d, e.xmap.window, name))
             continue;
-        Clock::time_point mapped = Clock::now();
         auto [left, top] = origin[e.xmap.window];
         XTestFakeMotionEvent(d, -1, left + x, top + y, CurrentTime);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - mapped).count();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - seen).count();
         XSync(d, False);
         std::printf("%.3f ms after the map\n", ms);
         return failed ? 1 : 0;
     }
+}
 #else
-    (void)d, (void)name, (void)x, (void)y;
+int pressAtMap(Display*, const char*, int, int)
+{
     std::fprintf(stderr, "window_tool: built without the XTest extension (Debian package libxtst-dev)\n");
     return 77;
-#endif
 }
+#endif
 
 } // namespace
 
