@@ -1,6 +1,10 @@
 // FLTK kit: one double-buffered window that paints the canvas's shapes in
 // creation order. Everything runs on the calling thread; the window is kept
 // live by pumping FLTK's event loop inside getClick and wait.
+//
+// The window is drawn at a scale for high-density screens: every keypad
+// pixel becomes a block of device pixels, and a press is mapped back to the
+// keypad pixel it fell on before the caller sees it.
 #include "platform/backend.h"
 
 #include <FL/Fl.H>
@@ -8,13 +12,19 @@
 #include <FL/Fl_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xresource.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -42,6 +52,79 @@ int lostDisplay(Display*)
     quit(text, 1);
 }
 
+// Device pixels per keypad pixel, from 1 to 4; at 1 the window is drawn
+// exactly as the keypad table gives it.
+double scale = 1;
+
+// A plain decimal number ("2", "1.5"), all of the text; false otherwise.
+bool parseNumber(std::string_view text, double& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+// CALCULATOR_SCALE when set and not empty, else 0. A value that is not a
+// number from 1 to 4 ends the program with status 2.
+double scaleFromEnvironment()
+{
+    const char* text = std::getenv("CALCULATOR_SCALE");
+    if (!text || !*text)
+        return 0;
+    double value = 0;
+    if (parseNumber(text, value) && value >= 1 && value <= 4)
+        return value;
+    std::string shown;
+    for (const char* c = text; *c; ++c)
+        shown += static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c;
+    std::string message = "CALCULATOR_SCALE must be a number from 1 to 4 (got '" + shown + "')";
+    quit(message.c_str(), 2);
+}
+
+// What desktops set for high-density screens: the resource Xft.dpi over 96,
+// rounded to a quarter, from 1 to 4. Without the resource, or with a value
+// that is not a positive number, 1.
+double scaleFromResources(Display* display)
+{
+    const char* resources = XResourceManagerString(display);
+    if (!resources)
+        return 1;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value = {0, nullptr};
+    double dpi = 0;
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        std::string_view text(value.addr);
+        while (!text.empty() && std::strchr(" \t", text.back()))
+            text.remove_suffix(1);
+        if (!parseNumber(text, dpi))
+            dpi = 0;
+    }
+    if (database)
+        XrmDestroyDatabase(database);
+    if (!(dpi > 0))
+        return 1;
+    return std::clamp(std::round(dpi / 96 * 4) / 4, 1.0, 4.0);
+}
+
+// Keypad pixel p covers device pixels devicePixel(p) to devicePixel(p + 1) - 1.
+int devicePixel(int p)
+{
+    return static_cast<int>(std::ceil(p * scale));
+}
+
+// The keypad pixel that covers device pixel d.
+int keypadPixel(int d)
+{
+    int p = static_cast<int>(std::floor(d / scale));
+    while (devicePixel(p + 1) <= d)
+        ++p;
+    while (devicePixel(p) > d)
+        --p;
+    return p;
+}
+
 // The whole pixels covered by a centred extent: ceil(c - size/2) to
 // floor(c + size/2), both ends included.
 struct Span {
@@ -57,16 +140,23 @@ void drawRectangle(const Sprite& s)
 {
     Span xs = span(s.x(), s.width());
     Span ys = span(s.y(), s.height());
-    int w = xs.last - xs.first + 1;
-    int h = ys.last - ys.first + 1;
-    if (w <= 0 || h <= 0)
+    if (xs.last < xs.first || ys.last < ys.first)
         return;
+    int left = devicePixel(xs.first), top = devicePixel(ys.first);
+    int w = devicePixel(xs.last + 1) - left;
+    int h = devicePixel(ys.last + 1) - top;
+    // The outline is as many device pixels wide as the scale, rounded.
+    int line = std::max(1, static_cast<int>(std::lround(scale)));
     Color c = s.color();
     fl_color(c.r, c.g, c.b);
-    if (s.filled())
-        fl_rectf(xs.first, ys.first, w, h);
-    else
-        fl_rect(xs.first, ys.first, w, h);
+    if (s.filled() || 2 * line >= w || 2 * line >= h) {
+        fl_rectf(left, top, w, h);
+    } else {
+        fl_rectf(left, top, w, line);
+        fl_rectf(left, top + h - line, w, line);
+        fl_rectf(left, top + line, line, h - 2 * line);
+        fl_rectf(left + w - line, top + line, line, h - 2 * line);
+    }
 }
 
 void drawText(const Sprite& s)
@@ -76,12 +166,12 @@ void drawText(const Sprite& s)
         return;
     Color c = s.color();
     fl_color(c.r, c.g, c.b);
-    fl_font(FL_HELVETICA, 12);
+    fl_font(FL_HELVETICA, static_cast<int>(std::lround(12 * scale)));
     // Centre the ink box: half the width to the left, and the baseline below
     // the point by half the difference of ascent and descent.
     double ascent = fl_height() - fl_descent();
-    int left = static_cast<int>(std::lround(s.x() - fl_width(text) / 2));
-    int baseline = static_cast<int>(std::lround(s.y() + (ascent - fl_descent()) / 2));
+    int left = static_cast<int>(std::lround(s.x() * scale - fl_width(text) / 2));
+    int baseline = static_cast<int>(std::lround(s.y() * scale + (ascent - fl_descent()) / 2));
     fl_draw(text, left, baseline);
 }
 
@@ -108,8 +198,8 @@ public:
                 Fl::event_y() >= 0 && Fl::event_y() < h()) {
                 // The first press counts; any behind it in the same batch
                 // of events is dropped.
-                pressX = Fl::event_x();
-                pressY = Fl::event_y();
+                pressX = keypadPixel(Fl::event_x());
+                pressY = keypadPixel(Fl::event_y());
                 pressed = true;
                 accepting = false;
             }
@@ -155,12 +245,25 @@ private:
 
 CanvasWindow* window = nullptr;
 
+// The window is built hidden and first shown when the program needs the
+// screen: waiting for the press, pausing or asking for a repaint. The
+// shapes made before then are all there when it appears, so its first paint
+// shows them whole and it is never on the screen half drawn.
+void appear()
+{
+    if (window->shown())
+        return;
+    window->show();
+    window->wait_for_expose();
+}
+
 // Paints pending changes and waits until the server has them, so that what
 // is on the screen matches the canvas when the caller goes on.
 void repaintNow()
 {
     if (!window)
         return;
+    appear();
     window->redraw();
     Fl::flush();
     XSync(fl_display, False);
@@ -175,13 +278,16 @@ void open(const char* title, int width, int height)
     if (window)
         return;
     Fl::fatal = fatalError;
+    scale = scaleFromEnvironment();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         quit("cannot open the display", 1);
     fl_open_display(display);
     XSetIOErrorHandler(lostDisplay);
+    if (scale == 0)
+        scale = scaleFromResources(display);
 
-    window = new CanvasWindow(width, height, title);
+    window = new CanvasWindow(devicePixel(width), devicePixel(height), title);
     window->end();
     // The class (WM_CLASS "name", "Name") and the icon by which docks and task
     // bars know the program; FLTK copies the icon.
@@ -192,9 +298,6 @@ void open(const char* title, int width, int height)
         Fl_RGB_Image icon(app.iconPixels, app.iconSize, app.iconSize, 4);
         window->icon(&icon);
     }
-    window->show();
-    window->wait_for_expose();
-    repaintNow();
 }
 
 void close()
@@ -212,11 +315,16 @@ int click()
 {
     if (!window)
         quit("no window to press in", 1);
-    // Presses already made are read and dropped before the wait begins.
-    XSync(fl_display, False);
-    Fl::check();
+    if (window->shown()) {
+        // Presses already made are read and dropped before the wait begins.
+        XSync(fl_display, False);
+        Fl::check();
+    }
     window->pressed = false;
     window->accepting = true;
+    // Shown only now, the window hears every press made on it: the first
+    // can come before its first paint has been handled.
+    window->show();
     while (!window->pressed)
         Fl::wait(1.0);
     return canvas::packPress(window->pressX, window->pressY);
@@ -230,10 +338,12 @@ void pause(float, int milliseconds)
         Clock::duration left = deadline - Clock::now();
         if (left <= Clock::duration::zero())
             return;
-        if (window)
+        if (window) {
+            appear();
             Fl::wait(std::chrono::duration<double>(left).count());
-        else
+        } else {
             std::this_thread::sleep_for(left);
+        }
     }
 }
 
@@ -243,7 +353,10 @@ void colorLookup(const char*, Color)
 
 void shapeAdded(const Sprite&)
 {
-    repaintNow();
+    // Before the window is shown there is nothing to paint: it appears with
+    // every shape made so far.
+    if (window && window->shown())
+        repaintNow();
 }
 
 void fillChanged(const Sprite&, bool, bool repaint)
@@ -272,7 +385,9 @@ const char* environmentHelp()
 {
     return "\n"
            "Environment:\n"
-           "  DISPLAY  the X display on which the keypad window opens\n";
+           "  DISPLAY           the X display on which the keypad window opens\n"
+           "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
+           "                    the X resource Xft.dpi over 96, rounded to a quarter\n";
 }
 
 bool finishOutput()

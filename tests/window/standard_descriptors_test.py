@@ -13,7 +13,6 @@ Usage: standard_descriptors_test.py CALCULATOR WINDOW_TOOL
 """
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,26 +20,8 @@ import window_test as w  # noqa: E402
 from standard_descriptors_test import descriptors  # noqa: E402  (tests/, on the path through window_test)
 
 
-def start(s, closed, stdin):
-    """Starts the calculator on the session's display with the descriptors
-    in closed closed, and the given bytes on standard input."""
-    s.out = open(os.path.join(s.tmp.name, "stdout"), "w+b")
-    s.err = open(os.path.join(s.tmp.name, "stderr"), "w+b")
-    with open(os.path.join(s.tmp.name, "stdin"), "w+b") as given:
-        given.write(stdin)
-        given.seek(0)
-
-        def prepare():
-            w.die_with_parent()
-            for fd in closed:
-                os.close(fd)
-
-        s.calc = subprocess.Popen([s.calculator], env=s.env, stdin=given, stdout=s.out, stderr=s.err,
-                                  preexec_fn=prepare)
-
-
 def press_add(s, closed, stdin):
-    start(s, closed, stdin)
+    s.start(stdin, closed=closed)
     s.wait_ready()
     # The keypad waits for its press: the X connection is open by now.
     seen = descriptors(s.calc.pid)

@@ -10,12 +10,9 @@ requests) and drives it with xdotool as a person would. Xvfb and the
 calculator are always stopped, and are killed with this script if it dies.
 """
 
-import ctypes
 import math
 import os
-import select
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -25,6 +22,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import keypad  # noqa: E402
+import xvfb  # noqa: E402
 
 # The keypad, loaded when a test runs: KEYS in hit-test order, KEY by label,
 # ADD the centre of "Add(+)" and GAP a point between buttons.
@@ -46,10 +44,16 @@ WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 # either side (labels may be wider than their face).
 LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
 READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
+SCREEN = "800x800x24"
+PRESS_AT_MAP_RUNS = 20
 
 
 class Failure(Exception):
     pass
+
+
+class Skipped(Exception):
+    """The test cannot run here; the message says what and why."""
 
 
 def check(condition, message):
@@ -62,9 +66,29 @@ def face_box(key):
     return key.box
 
 
-def die_with_parent():
-    # Children get SIGKILL when this script goes, whatever way it goes.
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+def scaled_box(key, scale):
+    """The device pixels of a face in a window drawn at a scale: keypad
+    pixel p becomes pixels ceil(p * scale) to ceil((p + 1) * scale) - 1."""
+    x0, y0, x1, y1 = face_box(key)
+    return (math.ceil(x0 * scale), math.ceil(y0 * scale),
+            math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
+
+
+def window_size(scale):
+    return math.ceil(500 * scale), math.ceil(700 * scale)
+
+
+def outline_width(scale):
+    """Outlines are the scale wide, rounded to whole pixels."""
+    return max(1, math.floor(scale + 0.5))
+
+
+def screen(size):
+    """Runs the test on an Xvfb screen of this size (WxHxD)."""
+    def mark(test):
+        test.screen = size
+        return test
+    return mark
 
 
 class Image:
@@ -107,8 +131,8 @@ class Image:
 class Session:
     """A private Xvfb with at most one calculator running on it."""
 
-    def __init__(self, calculator, tool):
-        self.calculator, self.tool = calculator, tool
+    def __init__(self, calculator, tool, screen=SCREEN):
+        self.calculator, self.tool, self.screen = calculator, tool, screen
         self.xvfb = self.calc = self.window = None
         self.tmp = tempfile.TemporaryDirectory()
 
@@ -124,36 +148,21 @@ class Session:
         return self
 
     def start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "800x800x24"],
-            pass_fds=[write_fd], stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log,
-            preexec_fn=die_with_parent)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-            piece = os.read(read_fd, 16) if ready else b""
-            if not piece:
-                os.close(read_fd)
-                raise Failure("Xvfb did not start:\n" + self.xvfb_output())
-            number += piece
-        os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.xvfb = xvfb.Xvfb(self.screen, log=self.xvfb_log)
+        try:
+            display = self.xvfb.start()
+        except xvfb.XvfbError as e:
+            raise Failure(f"{e}:\n" + self.xvfb_output())
+        # The user's own scale setting must not reach the calculator.
+        self.env = {k: v for k, v in os.environ.items() if k != "CALCULATOR_SCALE"}
+        self.env["DISPLAY"] = display
 
     def __exit__(self, *exc):
         if self.calc and self.calc.poll() is None:
             self.calc.kill()
             self.calc.wait()
-        if self.xvfb and self.xvfb.poll() is None:
-            # Stopped, not killed, so that it removes its lock and socket.
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.xvfb:
+            self.xvfb.stop()
         self.xvfb_log.close()
         self.tmp.cleanup()
         return False
@@ -164,11 +173,14 @@ class Session:
 
     def run(self, *command, timeout=5.0):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=timeout, preexec_fn=die_with_parent)
+                              timeout=timeout, preexec_fn=xvfb.die_with_parent)
 
-    def start(self, stdin=b""):
+    def start(self, stdin=b"", env=None, closed=()):
         """Starts the calculator with the given standard input, or with a
-        pipe (self.calc.stdin) when stdin is None."""
+        pipe (self.calc.stdin) when stdin is None, env added to its
+        environment and the descriptors in closed closed."""
+        if self.window:
+            self.wait_window_gone()
         self.out = open(os.path.join(self.tmp.name, "stdout"), "w+b")
         self.err = open(os.path.join(self.tmp.name, "stderr"), "w+b")
         if stdin is None:
@@ -177,8 +189,14 @@ class Session:
             stdin_file = open(os.path.join(self.tmp.name, "stdin"), "w+b")
             stdin_file.write(stdin)
             stdin_file.seek(0)
-        self.calc = subprocess.Popen([self.calculator], env=self.env, stdin=stdin_file, stdout=self.out,
-                                     stderr=self.err, preexec_fn=die_with_parent)
+
+        def prepare():
+            xvfb.die_with_parent()
+            for fd in closed:
+                os.close(fd)
+
+        self.calc = subprocess.Popen([self.calculator], env=dict(self.env, **(env or {})), stdin=stdin_file,
+                                     stdout=self.out, stderr=self.err, preexec_fn=prepare)
         if stdin is not None:
             stdin_file.close()
 
@@ -221,6 +239,15 @@ class Session:
             time.sleep(0.05)
         raise Failure("no visible window named Calculator appeared")
 
+    def wait_window_gone(self):
+        """Waits until the server has removed the window of a calculator
+        that ended, so that the next run's window is not mistaken for it."""
+        deadline = time.monotonic() + READY_TIMEOUT
+        while self.run("xdotool", "search", "--onlyvisible", "--name", "^Calculator$").stdout.split():
+            check(time.monotonic() < deadline, "the window of the last run stayed on the screen")
+            time.sleep(0.01)
+        self.window = None
+
     def screenshot(self):
         path = os.path.join(self.tmp.name, "shot.ppm")
         if self.run(self.tool, "shot", self.window, path).returncode != 0:
@@ -228,18 +255,18 @@ class Session:
         with open(path, "rb") as f:
             return Image.from_ppm(f.read())
 
-    def wait_ready(self):
+    def wait_ready(self, scale=1):
         """Waits until the keypad is drawn and the calculator waits for its press."""
         self.find_window()
-        # Shapes are drawn as they are made; the last one made is a label,
-        # and getClick follows it at once.
-        x0, y0, x1, y1 = face_box(max(KEYS, key=lambda k: k.created))
+        # The window appears when the calculator waits for its press, and
+        # hears presses from then on; it is ready once the label of the last
+        # button made shows.
+        x0, y0, x1, y1 = scaled_box(max(KEYS, key=lambda k: k.created), scale)
         deadline = time.monotonic() + READY_TIMEOUT
         while time.monotonic() < deadline:
             self.expect_running()
             img = self.screenshot()
             if img and any(img[x, y] != WHITE for x in range(x0 + 1, x1) for y in range(y0 + 1, y1)):
-                time.sleep(0.2)
                 return img
             time.sleep(0.05)
         raise Failure("the keypad was not drawn")
@@ -262,45 +289,66 @@ def expect_one_line(text, what):
           f"{what} should be one line, got {text!r}")
 
 
-def on_outline(key, x, y):
-    x0, y0, x1, y1 = face_box(key)
-    return ((x in (x0, x1) and y0 <= y <= y1) or (y in (y0, y1) and x0 <= x <= x1))
+def on_outline(box, line, x, y):
+    """True when (x, y) lies on the outline, line pixels wide, of the box."""
+    x0, y0, x1, y1 = box
+    return (x0 <= x <= x1 and y0 <= y <= y1
+            and (x < x0 + line or x > x1 - line or y < y0 + line or y > y1 - line))
 
 
-def keypad_faults(img):
-    """Everything wrong with a screenshot of the waiting keypad."""
+def label_zone(img, key, scale):
+    """The pixels around a button's point that its label may cover."""
+    cx, cy = key.centre[0] * scale, key.centre[1] * scale
+    half_height, half_width = LABEL_HALF_HEIGHT * scale, LABEL_HALF_WIDTH * scale
+    return [(x, y) for x in range(max(0, math.ceil(cx - half_width)), min(img.width, math.floor(cx + half_width) + 1))
+            for y in range(math.ceil(cy - half_height), math.floor(cy + half_height) + 1)]
+
+
+def label_ink(img, key, scale):
+    """The box (x0, y0, x1, y1) of a label's ink off its face's outline, or None."""
+    box, line = scaled_box(key, scale), outline_width(scale)
+    ink = [p for p in label_zone(img, key, scale) if img[p] != WHITE and not on_outline(box, line, *p)]
+    if not ink:
+        return None
+    return (min(p[0] for p in ink), min(p[1] for p in ink), max(p[0] for p in ink), max(p[1] for p in ink))
+
+
+def keypad_faults(img, scale=1):
+    """Everything wrong with a screenshot of the waiting keypad, drawn at the scale."""
     faults = []
-    if (img.width, img.height) != (500, 700):
+    if (img.width, img.height) != window_size(scale):
         return [f"screenshot is {img.width}x{img.height}"]
+    line = outline_width(scale)
+    half_height = LABEL_HALF_HEIGHT * scale
     allowed = set()
     for key in KEYS:
-        label, (cx, cy) = key.label, key.centre
-        x0, y0, x1, y1 = face_box(key)
+        label, cx, cy = key.label, key.centre[0] * scale, key.centre[1] * scale
+        box = x0, y0, x1, y1 = scaled_box(key, scale)
+        # The inner edge of the outline.
+        i0, j0, i1, j1 = x0 + line - 1, y0 + line - 1, x1 - line + 1, y1 - line + 1
         # Away from the label's rows only the outline may be dark: black on
         # the edge, white one pixel outside and one pixel inside.
-        clear_rows = [y for y in range(y0, y1 + 1) if abs(y - cy) > LABEL_HALF_HEIGHT]
-        edges = ([(x, y) for x in range(x0, x1 + 1) for y in (y0, y1)]
-                 + [(x, y) for x in (x0, x1) for y in range(y0, y1 + 1)])
+        clear_rows = [y for y in range(y0, y1 + 1) if abs(y - cy) > half_height]
+        edges = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1) if on_outline(box, line, x, y)]
         around = ([(x, y) for x in range(x0 - 1, x1 + 2) for y in (y0 - 1, y1 + 1)]
                   + [(x, y) for x in (x0 - 1, x1 + 1) for y in clear_rows]
-                  + [(x, y) for x in (x0 + 1, x1 - 1) for y in clear_rows if y0 < y < y1]
-                  + [(x, y) for x in range(x0 + 1, x1) for y in (y0 + 1, y1 - 1)])
+                  + [(x, y) for x in (i0 + 1, i1 - 1) for y in clear_rows if j0 < y < j1]
+                  + [(x, y) for x in range(i0 + 1, i1) for y in (j0 + 1, j1 - 1)])
         if any(img[p] != BLACK for p in edges):
             faults.append(f"{label}: outline not black along {x0}..{x1} x {y0}..{y1}")
         if any(img[p] != WHITE for p in around):
-            faults.append(f"{label}: outline not exactly one pixel wide at {x0}..{x1} x {y0}..{y1}")
+            faults.append(f"{label}: outline not exactly {line} pixel(s) wide at {x0}..{x1} x {y0}..{y1}")
         # The label: ink centred on the button's point.
-        zone = [(x, y) for x in range(max(0, cx - LABEL_HALF_WIDTH), min(img.width, cx + LABEL_HALF_WIDTH + 1))
-                for y in range(cy - LABEL_HALF_HEIGHT, cy + LABEL_HALF_HEIGHT + 1)]
+        zone = label_zone(img, key, scale)
         allowed.update(zone)
         allowed.update(edges)
-        ink = [p for p in zone if img[p] != WHITE and not on_outline(key, *p)]
+        ink = label_ink(img, key, scale)
         if not ink:
             faults.append(f"{label}: no label drawn")
             continue
-        mid_x = (min(p[0] for p in ink) + max(p[0] for p in ink)) / 2
-        mid_y = (min(p[1] for p in ink) + max(p[1] for p in ink)) / 2
-        if abs(mid_x - cx) > 3 or abs(mid_y - cy) > 3:
+        mid_x = (ink[0] + ink[2]) / 2
+        mid_y = (ink[1] + ink[3]) / 2
+        if abs(mid_x - cx) > 3 * scale or abs(mid_y - cy) > 3 * scale:
             faults.append(f"{label}: label centred at ({mid_x}, {mid_y}), not ({cx}, {cy})")
     stray = [(x, y) for y in range(img.height) for x in range(img.width)
              if img[x, y] != WHITE and (x, y) not in allowed]
@@ -309,13 +357,18 @@ def keypad_faults(img):
     return faults
 
 
-def test_title_and_size(s):
-    s.start()
-    s.wait_ready()
+def expect_window(s, width, height):
     info = s.run("xwininfo", "-id", s.window).stdout.decode()
     check(any("Window id:" in line and line.endswith('"Calculator"') for line in info.splitlines()),
           f"title is not Calculator:\n{info}")
-    check("Width: 500\n" in info and "Height: 700\n" in info, f"drawing area is not 500x700:\n{info}")
+    check(f"Width: {width}\n" in info and f"Height: {height}\n" in info,
+          f"drawing area is not {width}x{height}:\n{info}")
+
+
+def test_title_and_size(s):
+    s.start()
+    s.wait_ready()
+    expect_window(s, 500, 700)
     s.expect_running()
 
 
@@ -394,7 +447,7 @@ def test_flash_red(s):
 def test_display_lost(s):
     s.start()
     s.wait_ready()
-    s.xvfb.terminate()
+    s.xvfb.process.terminate()
     status, out, err = s.finish(timeout=1.0)
     check(status != 0, "the calculator ended with status 0 when its display went away")
     check(out == b"", f"unexpected output {out!r}")
@@ -430,6 +483,160 @@ def test_ignored_input(s):
     expect_outcome(s.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
+def test_press_at_map(s):
+    # A press made the moment the window appears is a press on the visible
+    # keypad: it must be heard, run after run. Most runs press between
+    # buttons, which ends the run at once; every fifth presses "Add(+)".
+    delays = []
+    for run in range(1, PRESS_AT_MAP_RUNS + 1):
+        on_add = run % 5 == 0
+        x, y = ADD if on_add else GAP
+        presser = subprocess.Popen([s.tool, "press-at-map", "Calculator", str(x), str(y)], env=s.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   preexec_fn=xvfb.die_with_parent)
+        try:
+            if presser.stdout.readline() != b"ready\n":
+                status, errors = presser.wait(), presser.stderr.read().decode().strip()
+                if status == 77:
+                    raise Skipped(f"presses timed to the map, {errors}")
+                raise Failure(f"window_tool press-at-map did not start: {errors}")
+            s.start(b"3\n4\n")
+            report, errors = presser.communicate(timeout=READY_TIMEOUT + 20)
+        finally:
+            if presser.poll() is None:
+                presser.kill()
+                presser.wait()
+        check(presser.returncode == 0, f"run {run}: no press at the map: {errors.decode().strip()}")
+        try:
+            outcome = s.finish()
+        except Failure:
+            raise Failure(f"run {run}: the press made {report.decode().strip()} was lost")
+        expect_outcome(outcome, 0, b"Enter first number\nEnter second number\nSum is7" if on_add else b"")
+        delays.append(float(report.split()[0]))
+    delays.sort()
+    print(f"{len(delays)} presses made {delays[0]:.1f} to {delays[-1]:.1f} ms after the map"
+          f" (median {delays[len(delays) // 2]:.1f} ms), all heard")
+
+
+POWER_RUN = b"Enter the value of x\nEnter the value of n\nAnswer is\n8"
+
+
+def set_resources(s, text):
+    """Replaces the X resources on the server (what xrdb -load does at a
+    desktop's start)."""
+    check(shutil.which("xrdb"), "xrdb not found (Debian package x11-xserver-utils)")
+    path = os.path.join(s.tmp.name, "resources")
+    with open(path, "w") as f:
+        f.write(text)
+    done = s.run("xrdb", "-nocpp", "-load", path)
+    check(done.returncode == 0, f"xrdb failed: {done.stderr.decode()}")
+
+
+def growth_faults(unscaled, img, scale):
+    """Labels that did not grow by the scale, from a screenshot at scale 1
+    to one at the scale."""
+    faults = []
+    for key in KEYS:
+        (a0, b0, a1, b1), (c0, d0, c1, d1) = label_ink(unscaled, key, 1), label_ink(img, key, scale)
+        wider, higher = (c1 - c0 + 1) / (a1 - a0 + 1), (d1 - d0 + 1) / (b1 - b0 + 1)
+        if abs(wider - scale) > 0.25 * scale or abs(higher - scale) > 0.25 * scale:
+            faults.append(f"{key.label}: label {wider:.2f} times as wide and {higher:.2f} times as high")
+    return faults
+
+
+def check_scaled_keypad(s, scale, env=None):
+    """The keypad at a scale: the window's size and drawing, the labels grown
+    by the scale; a press on the scaled centre of "x^n" and one on the last
+    device pixel of its face run its dialog, and one on the first pixel past
+    the face ends the run."""
+    s.start(b"", {"CALCULATOR_SCALE": "1"})
+    unscaled = s.wait_ready()
+    s.press(0, 0)
+    expect_outcome(s.finish(), 0, b"")
+    key = KEY["x^n"]
+    _, _, x1, y1 = scaled_box(key, scale)
+    presses = [((int(key.x * scale), int(key.y * scale)), POWER_RUN),
+               ((x1, y1), POWER_RUN),
+               ((x1 + 1, y1 + 1), b"")]
+    for i, (point, output) in enumerate(presses):
+        s.start(b"2\n3\n", env)
+        img = s.wait_ready(scale)
+        if i == 0:
+            expect_window(s, *window_size(scale))
+            faults = keypad_faults(img, scale) + growth_faults(unscaled, img, scale)
+            if faults:
+                img.save_png(f"keypad_at_{scale}_failed.png")
+            check(not faults, f"keypad at scale {scale} drawn wrongly"
+                  f" (screenshot in keypad_at_{scale}_failed.png):\n" + "\n".join(faults))
+        s.press(*point)
+        outcome = s.finish()
+        check(outcome == (0, output, b""), f"a press at {point} at scale {scale}: got {outcome!r}")
+
+
+@screen("1100x1500x24")
+def test_scale_from_xft_dpi(s):
+    set_resources(s, "Xft.dpi: 192\n")
+    check_scaled_keypad(s, 2)
+
+
+@screen("1100x1500x24")
+def test_scale_from_environment(s):
+    check_scaled_keypad(s, 1.5, {"CALCULATOR_SCALE": "1.5"})
+
+
+# (Xft.dpi or None, CALCULATOR_SCALE or None, the window's size)
+SCALE_CHOICES = [
+    (None, None, (500, 700)),
+    ("96", None, (500, 700)),
+    ("144", None, (750, 1050)),
+    ("120", None, (625, 875)),
+    ("108", None, (625, 875)),     # 1.125, rounded to a quarter upwards
+    ("100", None, (500, 700)),     # 1.04, rounded to 1
+    ("72", None, (500, 700)),      # never below 1
+    ("960", None, (2000, 2800)),   # never beyond 4
+    ("192.0 ", None, (1000, 1400)),
+    ("high", None, (500, 700)),    # not a number: no scale
+    ("-192", None, (500, 700)),
+    ("192", "1.5", (750, 1050)),   # the variable comes first
+    ("192", "", (1000, 1400)),     # an empty variable counts as unset
+    (None, "1", (500, 700)),
+    (None, "4", (2000, 2800)),
+    (None, "1.25", (625, 875)),
+    (None, "2.0", (1000, 1400)),
+]
+
+
+def test_scale_choice(s):
+    for dpi, variable, size in SCALE_CHOICES:
+        set_resources(s, "" if dpi is None else f"Xft.dpi: {dpi}\n")
+        s.start(env=None if variable is None else {"CALCULATOR_SCALE": variable})
+        s.find_window()
+        try:
+            expect_window(s, *size)
+        except Failure as e:
+            raise Failure(f"Xft.dpi {dpi!r}, CALCULATOR_SCALE {variable!r}: {e}")
+        # The top left corner is in the margin at every scale.
+        s.press(0, 0)
+        expect_outcome(s.finish(), 0, b"")
+
+
+SCALES_REFUSED = ["0", "0.99", "4.01", "5", "abc", "2x", "1,5", " 2", "+2", "-2", "1e0", "nan", "inf"]
+
+
+def test_scale_refused(s):
+    # Refused before the display is opened: the same status and message
+    # with a display and without one.
+    no_display = {k: v for k, v in s.env.items() if k != "DISPLAY"}
+    for value, shown in [(v, v) for v in SCALES_REFUSED] + [("2\x1b[31m", "2?[31m")]:
+        for env in (s.env, no_display):
+            done = subprocess.run([s.calculator], env=dict(env, CALCULATOR_SCALE=value), stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=10)
+            message = f"calculator: CALCULATOR_SCALE must be a number from 1 to 4 (got '{shown}')\n".encode()
+            check((done.returncode, done.stdout, done.stderr) == (2, b"", message),
+                  f"CALCULATOR_SCALE={value!r}{'' if 'DISPLAY' in env else ' without a display'}: status"
+                  f" {done.returncode}, stdout {done.stdout!r}, stderr {done.stderr!r}")
+
+
 def test_no_display(calculator):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
@@ -452,11 +659,15 @@ def main():
         if name == "no_display":
             test_no_display(calculator)
         else:
-            with Session(calculator, tool) as s:
-                globals()["test_" + name](s)
+            test = globals()["test_" + name]
+            with Session(calculator, tool, getattr(test, "screen", SCREEN)) as s:
+                test(s)
     except Failure as e:
         print(f"FAIL {name}: {e}")
         return 1
+    except Skipped as e:
+        print(f"skipped: {e}")
+        return 77
     print(f"ok {name}")
     return 0
 

@@ -2,11 +2,27 @@
 //   window_tool shot WINDOW FILE   writes the window's pixels as a binary PPM
 //   window_tool close WINDOW       sends WM_DELETE_WINDOW, as a window
 //                                  manager does when the user closes it
+//   window_tool press-at-map NAME X Y
+//                                  writes "ready" once it watches the screen,
+//                                  then waits for a window named NAME to be
+//                                  mapped and at once presses and releases
+//                                  the left button at (X, Y) in it, through
+//                                  the XTest extension as a real mouse does;
+//                                  writes how long after the map was seen
+//                                  the press was sent
 // WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
-// 1 when the window cannot be read or reached.
+// 1 when the window cannot be read or reached, 77 when press-at-map is asked
+// of a window_tool built without XTest.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef WINDOW_TOOL_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
+#include <poll.h>
+
+#include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,14 +106,74 @@ int closeRequest(Display* d, Window w)
     return failed ? 1 : 0;
 }
 
+#ifdef WINDOW_TOOL_XTEST
+bool named(Display* d, Window w, const char* name)
+{
+    char* actual = nullptr;
+    bool same = XFetchName(d, w, &actual) && actual && std::strcmp(actual, name) == 0;
+    if (actual)
+        XFree(actual);
+    return same;
+}
+
+int pressAtMap(Display* d, const char* name, int x, int y)
+{
+    using Clock = std::chrono::steady_clock;
+    Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    // Where each top-level window stands, from its creation and later
+    // moves, so that the press needs no round trip once the map is seen.
+    std::map<Window, std::pair<int, int>> origin;
+    for (;;) {
+        while (!XPending(d)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+            if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) == 0) {
+                std::fprintf(stderr, "window_tool: no window named %s was mapped\n", name);
+                return 1;
+            }
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        Clock::time_point seen = Clock::now();
+        if (e.type == CreateNotify)
+            origin[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y};
+        else if (e.type == ConfigureNotify)
+            origin[e.xconfigure.window] = {e.xconfigure.x, e.xconfigure.y};
+        if (e.type != MapNotify || !named(d, e.xmap.window, name))
+            continue;
+        auto [left, top] = origin[e.xmap.window];
+        XTestFakeMotionEvent(d, -1, left + x, top + y, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - seen).count();
+        XSync(d, False);
+        std::printf("%.3f ms after the map\n", ms);
+        return failed ? 1 : 0;
+    }
+}
+#else
+int pressAtMap(Display*, const char*, int, int)
+{
+    std::fprintf(stderr, "window_tool: built without the XTest extension (Debian package libxtst-dev)\n");
+    return 77;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool isShot = argc == 4 && std::strcmp(argv[1], "shot") == 0;
     bool isClose = argc == 3 && std::strcmp(argv[1], "close") == 0;
-    if (!isShot && !isClose) {
-        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW\n");
+    bool isPress = argc == 5 && std::strcmp(argv[1], "press-at-map") == 0;
+    if (!isShot && !isClose && !isPress) {
+        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -106,6 +182,11 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(onError);
+    if (isPress) {
+        int status = pressAtMap(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        XCloseDisplay(d);
+        return status;
+    }
     Window w = std::strtoul(argv[2], nullptr, 0);
     int status = isShot ? shot(d, w, argv[3]) : closeRequest(d, w);
     XCloseDisplay(d);

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""How long the calculator takes from its start to its whole keypad on the
+screen, against the smallest FLTK program that shows the same 36 labelled
+boxes (bench/window/minimal_keypad.cpp), under a private Xvfb.
+
+usage: bench/window_startup.py [--runs N] [--build DIR] [--also PROGRAM]...
+
+The programs run one after the other, N times each, interleaved in a
+changing order, so that the machine's load falls on all of them alike.
+"The whole keypad drawn" is seen the same way for every program, by
+bench/window/startup_probe: it watches the window through the DAMAGE
+extension and, after each drawing that reaches it, reads it back and
+compares it with the picture the program settles on (taken once, from a
+first run left alone for half a second). The time runs from just before the
+program starts to that last drawing. The X server's processor time per run
+is read from /proc (it includes the probe's reading back, alike for all).
+
+The minimal program runs twice: as FLTK's idiom has it (FLTK opens the
+display, and sets up text input for the locale), and opening the display
+itself first, as the calculator does; the ratios are against the second,
+the stricter baseline, measured in the same run. --also adds a program to
+the comparison, for example an older build of the calculator.
+"""
+
+import argparse
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+
+REPO = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(REPO / "tests"))
+sys.path.insert(0, str(REPO / "tests" / "window"))
+import keypad  # noqa: E402
+import xvfb  # noqa: E402
+
+
+def probe(tool, mode, picture, command, env):
+    done = subprocess.run([tool, mode, picture, *command], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        raise SystemExit(f"startup_probe {mode} {command[0]}: {done.stderr.decode().strip()}")
+    return done.stdout.decode().split()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=30, help="runs of each program (30)")
+    parser.add_argument("--build", default=str(REPO / "build"), help="the build directory (build/)")
+    parser.add_argument("--also", action="append", default=[], metavar="PROGRAM",
+                        help="another program to time in the same way")
+    args = parser.parse_args()
+    build = pathlib.Path(args.build)
+    tool = build / "bench" / "window" / "startup_probe"
+    minimal = build / "bench" / "window" / "minimal_keypad"
+    calculator = build / "calculator"
+    for path in (tool, minimal, calculator):
+        if not path.exists():
+            raise SystemExit(f"{path} is not built (startup_probe needs libxdamage-dev)")
+
+    boxes = []
+    for key in sorted(keypad.load(), key=lambda k: k.created):
+        boxes += [key.label, repr(key.x), repr(key.y), repr(key.width), repr(key.height)]
+    programs = [("minimal FLTK program, display opened first", [str(minimal), "--open-display", *boxes]),
+                ("minimal FLTK program", [str(minimal), *boxes]),
+                ("calculator", [str(calculator)])]
+    programs += [(path, [path]) for path in args.also]
+
+    server = xvfb.Xvfb("800x800x24")
+    env = dict(os.environ, DISPLAY=server.start())
+    env.pop("CALCULATOR_SCALE", None)
+    try:
+        with tempfile.TemporaryDirectory() as tmp:
+            pictures = []
+            for i, (_, command) in enumerate(programs):
+                pictures.append(os.path.join(tmp, f"{i}.ppm"))
+                probe(tool, "settle", pictures[-1], command, env)
+            times = [[] for _ in programs]
+            paints = [[] for _ in programs]
+            cpu = [0.0 for _ in programs]
+            for run in range(args.runs):
+                order = list(range(len(programs)))
+                order = order[run % len(order):] + order[:run % len(order)]
+                for i in order:
+                    before = server.cpu_seconds()
+                    us, count = probe(tool, "time", pictures[i], programs[i][1], env)
+                    cpu[i] += server.cpu_seconds() - before
+                    times[i].append(int(us) / 1000)
+                    paints[i].append(int(count))
+    finally:
+        server.stop()
+
+    base = statistics.median(times[0])
+    base_cpu = cpu[0] / args.runs
+    print(f"Start to whole keypad drawn, {args.runs} runs of each program, interleaved.")
+    print("ratio: against the first program's median; reports: drawings the probe saw reach the")
+    print("window (median); X ms: the X server's processor time per run, and its ratio.")
+    print(f"{'program':45} {'median ms':>9} {'p10':>7} {'p90':>7} {'ratio':>6} {'reports':>7}"
+          f" {'X ms':>6} {'ratio':>6}")
+    for i, (name, _) in enumerate(programs):
+        t = sorted(times[i])
+        median = statistics.median(t)
+        p10, p90 = t[len(t) // 10], t[(len(t) * 9) // 10]
+        server_ms = cpu[i] / args.runs * 1000
+        cpu_ratio = f"{cpu[i] / args.runs / base_cpu:6.2f}" if base_cpu > 0 else "     -"
+        print(f"{name:45} {median:9.2f} {p10:7.2f} {p90:7.2f} {median / base:6.3f}"
+              f" {statistics.median(paints[i]):7.0f} {server_ms:6.1f} {cpu_ratio}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
