@@ -1,6 +1,7 @@
 // The calculator: one keypad window, one press, one dialog on the console.
 #include "app/keypad.h"
 #include "app/options.h"
+#include "common/console.h"
 #include "platform/kit.h"
 
 #include <cstddef>
@@ -44,6 +45,7 @@ void flash(Rectangle& face, float closePause)
 
 int main(int argc, char** argv)
 {
+    console::start();
     options::handle(argc, argv);
     canvas::initCanvas("Calculator", 500, 700);
     using keypad::keys;

@@ -1,25 +1,20 @@
 // Key wait shared by both kits.
 #include "platform/kit.h"
 
+#include "common/console.h"
+
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
-
-namespace {
-
-// The buffer std::cin reads when the program starts. A caller that hands
-// std::cin another buffer (the fuzzer does) takes its key from that buffer,
-// never from the terminal.
-std::streambuf* const startupInput = std::cin.rdbuf();
-
-} // namespace
 
 int getch()
 {
     std::cout.flush();
     // On a terminal, wait for a fresh key press: anything left over from
     // the last typed line does not count as the key.
-    if (std::cin.rdbuf() == startupInput && isatty(STDIN_FILENO)) {
+    // A caller that hands std::cin another buffer (the fuzzer does) takes
+    // its key from that buffer, never from the terminal.
+    if (console::readsStandardInput() && isatty(STDIN_FILENO)) {
         termios saved;
         if (tcgetattr(STDIN_FILENO, &saved) == 0) {
             termios raw = saved;
