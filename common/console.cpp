@@ -2,7 +2,6 @@
 
 #include "common/number_format.h"
 
-#include <cstring>
 #include <iostream>
 
 namespace {
@@ -43,11 +42,11 @@ void put(const char* s, std::size_t n)
 
 namespace console {
 
-void text(const char* s)
+void text(std::string_view s)
 {
     // Without padding, `std::cout << s` is a write of the characters.
     if (std::cout.width() == 0)
-        put(s, std::strlen(s));
+        put(s.data(), s.size());
     else
         std::cout << s;
 }

@@ -5,6 +5,8 @@
 // not-a-number whatever its sign bit, and "-0" for negative zero.
 #pragma once
 
+#include <string_view>
+
 namespace console {
 
 // Readies std::cin and std::cout for the dialogs: buffers of their own
@@ -19,7 +21,7 @@ void start();
 bool readsStandardInput();
 
 // Writes the text as it stands, no end of line.
-void text(const char* s);
+void text(std::string_view s);
 
 // Writes the text, then an end of line (newline and flush).
 void line(const char* s);

@@ -5,14 +5,14 @@
 // space; the stream's state, the variable left alone at the end of input,
 // the int range check of operator>>(int&)); only the conversion facet is
 // replaced. The standard facet collects the characters into a string,
-// switches locales and calls strtod; this one collects the same characters
-// by the same rules into a local buffer and converts them with
-// std::from_chars, falling back on strtod in the "C" locale for exactly the
-// texts where the two could differ (nothing to convert, a dangling
-// exponent, a value out of range). So every read consumes the same
-// characters, stores the same value and sets the same state bits as the
-// standard facet in the classic locale; tests/unit/console_input_test.cpp
-// compares the two.
+// switches locales and calls strtod. This one collects the same characters
+// by the same rules, and converts them by the cheapest exact means: the
+// digits times a power of ten where both are exact, else std::from_chars,
+// and strtod in the "C" locale for exactly the texts where from_chars
+// could differ (nothing to convert, a dangling exponent, a value out of
+// range). So every read consumes the same characters, stores the same
+// value and sets the same state bits as the standard facet in the classic
+// locale; tests/unit/common_console_input_test.cpp compares the two.
 #include "common/console.h"
 
 #include <charconv>
@@ -156,6 +156,12 @@ Iterator collectFloat(Iterator in, Iterator end, FloatText& t)
     }
 }
 
+// Powers of ten up to the largest that is exact in a double; a float is
+// exact up to 1e10.
+template <typename T>
+constexpr T powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The number digits * 10^scale when both factors are exact in T and so
 // the one rounding of the product or quotient is the correctly rounded
 // value, as strtod's: digits up to 2^53 and powers up to 10^22 for a
@@ -166,18 +172,16 @@ bool quickValue(const FloatText& t, T& v)
     constexpr bool single = std::is_same_v<T, float>;
     constexpr std::uint64_t largestDigits = single ? (1u << 24) : (std::uint64_t(1) << 53);
     constexpr int largestPower = single ? 10 : 22;
-    constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (!t.exact || t.digits > largestDigits)
         return false;
     const int scale = (t.exponentNegative ? -t.exponentValue : t.exponentValue) - t.fractionDigits;
     if (scale < -largestPower || scale > largestPower)
         return false;
     T value = static_cast<T>(t.digits);
-    if (scale >= 0)
-        value = value * powers[scale];
-    else
-        value = value / powers[-scale];
+    if (scale > 0)
+        value = value * powersOfTen<T>[scale];
+    else if (scale < 0)
+        value = value / powersOfTen<T>[-scale];
     v = t.negative ? -value : value;
     return true;
 }

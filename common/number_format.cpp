@@ -114,9 +114,14 @@ char* writeSixDigits(u64 n, int k, char* out)
     std::memcpy(d, twoDigits + 2 * top, 2);
     std::memcpy(d + 2, twoDigits + 2 * middle, 2);
     std::memcpy(d + 4, twoDigits + 2 * low, 2);
-    int last = 5;  // the last digit that is not a trailing zero
-    while (last > 0 && d[last] == '0')
-        --last;
+    // The last digit that is not a trailing zero (the first never is),
+    // counted without a branch on the digits.
+    const int zero5 = d[5] == '0';
+    const int zero4 = zero5 & (d[4] == '0');
+    const int zero3 = zero4 & (d[3] == '0');
+    const int zero2 = zero3 & (d[2] == '0');
+    const int zero1 = zero2 & (d[1] == '0');
+    const int last = 5 - zero5 - zero4 - zero3 - zero2 - zero1;
 
     if (k < -4 || k >= 6) {
         out[0] = d[0];
