@@ -226,7 +226,7 @@ const int registered = [] {
     for (Reader reader : {Reader::console, Reader::standard}) {
         const std::string suffix = reader == Reader::console ? "" : " (standard reader)";
         const auto add = [&](const std::string& name, void (*dialog)(), const std::string& input) {
-            benchmark::RegisterBenchmark(("dialog/" + name + suffix).c_str(), [=](benchmark::State& state) {
+            benchmark::RegisterBenchmark(("run/" + name + suffix).c_str(), [=](benchmark::State& state) {
                 runDialog(state, dialog, input, reader);
             })->Unit(micro);
         };

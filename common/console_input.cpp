@@ -60,21 +60,27 @@ private:
 };
 
 // Stage 2 of floating-point extraction in the classic locale (no digit
-// grouping, '.' as the decimal point): an optional sign; leading zeros,
-// kept as one; then digits, at most one '.' before any exponent, and one
-// 'e' or 'E' once a digit has been seen, followed by an optional sign.
-// Stops at the first other character, leaving it unread.
+// grouping, '.' as the decimal point): an optional sign; digits (leading
+// zeros count for nothing), at most one '.' before any exponent, and one
+// 'e' or 'E' once a digit has been seen, followed by an optional sign and
+// digits. Stops at the first other character, leaving it unread.
 //
-// Alongside the characters it keeps the number as digits * 10^scale while
-// the significant digits fit 19 decimal places and the exponent stays
-// small, for the quick conversion.
+// The usual number, digits with perhaps a point, is scanned by readFloat
+// with nothing kept but its value as digits * 10^-fraction. At anything
+// else (an exponent, a twentieth significant digit) the characters so far
+// are written out again, the same number in canonical form, and
+// continueFloat takes the rest, keeping every character.
 struct FloatText {
     Collected chars;
     bool mantissa = false;    // a digit was seen before any exponent
+    bool point = false;
     bool exponent = false;    // an 'e' was taken
     bool exponentDigits = false;
     bool atEnd = false;       // the input ran out
 
+    // The number as digits * 10^(exponentValue - fractionDigits) while
+    // the significant digits fit 19 decimal places and the exponent stays
+    // small, for the quick conversion.
     bool negative = false;
     std::uint64_t digits = 0;  // the significant digits, leading zeros left out
     int digitCount = 0;
@@ -84,12 +90,10 @@ struct FloatText {
     bool exact = true;         // digits, fractionDigits and exponentValue hold the number
 };
 
-Iterator collectFloat(Iterator in, Iterator end, FloatText& t)
+// Continues the extraction at *in (in is not at the end), with t holding
+// everything before it.
+Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
 {
-    if (in == end) {
-        t.atEnd = true;
-        return in;
-    }
     char c = *in;
     auto next = [&]() {
         if (++in == end) {
@@ -99,21 +103,6 @@ Iterator collectFloat(Iterator in, Iterator end, FloatText& t)
         c = *in;
         return true;
     };
-    if (c == '+' || c == '-') {
-        t.chars.push(c);
-        t.negative = c == '-';
-        if (!next())
-            return in;
-    }
-    while (c == '0') {
-        if (!t.mantissa) {
-            t.chars.push('0');
-            t.mantissa = true;
-        }
-        if (!next())
-            return in;
-    }
-    bool point = false;
     for (;;) {
         if (c >= '0' && c <= '9') {
             t.chars.push(c);
@@ -130,15 +119,15 @@ Iterator collectFloat(Iterator in, Iterator end, FloatText& t)
                     t.digits = t.digits * 10 + static_cast<std::uint64_t>(digit);
                     if (t.digits != 0)
                         ++t.digitCount;
-                    if (point)
+                    if (t.point)
                         ++t.fractionDigits;
                 } else {
                     t.exact = false;
                 }
             }
-        } else if (c == '.' && !point && !t.exponent) {
+        } else if (c == '.' && !t.point && !t.exponent) {
             t.chars.push('.');
-            point = true;
+            t.point = true;
         } else if ((c == 'e' || c == 'E') && !t.exponent && t.mantissa) {
             t.chars.push('e');
             t.exponent = true;
@@ -154,6 +143,51 @@ Iterator collectFloat(Iterator in, Iterator end, FloatText& t)
         if (!next())
             return in;
     }
+}
+
+// What readFloat's scan has seen: a sign, digits and a point.
+struct Scanned {
+    bool negative = false;
+    bool point = false;
+    bool anyDigit = false;
+    std::uint64_t digits = 0;  // as in FloatText
+    int digitCount = 0;
+    int fractionDigits = 0;
+};
+
+// The scanned characters as one canonical text with the same value and
+// the same state: the sign, the digits with the point before the last
+// fractionDigits of them, or a lone point.
+FloatText canonical(const Scanned& s)
+{
+    FloatText t;
+    t.negative = s.negative;
+    t.point = s.point;
+    t.mantissa = s.anyDigit;
+    t.digits = s.digits;
+    t.digitCount = s.digitCount;
+    t.fractionDigits = s.fractionDigits;
+    if (s.negative)
+        t.chars.push('-');
+    if (s.anyDigit) {
+        char text[20];
+        const auto [last, ec] = std::to_chars(text, text + sizeof text, s.digits);
+        (void)ec;
+        // Zeros in front, so that at least one digit precedes the point.
+        const int written = static_cast<int>(last - text);
+        const int zeros = written > s.fractionDigits ? 0 : s.fractionDigits + 1 - written;
+        const int whole = written + zeros - s.fractionDigits;
+        for (int i = 0; i < written + zeros; ++i) {
+            if (i == whole && s.point)
+                t.chars.push('.');
+            t.chars.push(i < zeros ? '0' : text[i - zeros]);
+        }
+        if (whole == written + zeros && s.point)
+            t.chars.push('.');
+    } else if (s.point) {
+        t.chars.push('.');
+    }
+    return t;
 }
 
 // Powers of ten up to the largest that is exact in a double; a float is
@@ -215,30 +249,82 @@ void convertLikeStrtod(const FloatText& t, locale_t c, State& err, T& v)
     }
 }
 
+// The conversion of a complete collected number, or the standard facet's
+// answer to an incomplete one.
 template <typename T>
-Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
+void convert(const FloatText& t, locale_t c, State& err, T& v)
 {
-    FloatText t;
-    in = collectFloat(in, end, t);
-    // A complete number: from_chars rounds correctly, as strtod does, and
-    // gives the same value; it reports both overflow and underflow as out
-    // of range, which strtod then tells apart.
-    const bool complete = t.mantissa && (!t.exponent || t.exponentDigits);
-    bool done = complete && quickValue(t, v);
-    if (complete && !done) {
+    // from_chars rounds correctly, as strtod does, and gives the same
+    // value; it reports both overflow and underflow as out of range, which
+    // strtod then tells apart.
+    if (t.mantissa && (!t.exponent || t.exponentDigits)) {
+        if (quickValue(t, v))
+            return;
         const char* first = t.chars.begin();
         if (*first == '+')
             ++first;
         T value;
-        auto [rest, ec] = std::from_chars(first, t.chars.end(), value);
+        const auto [rest, ec] = std::from_chars(first, t.chars.end(), value);
         if (ec == std::errc() && rest == t.chars.end()) {
             v = value;
-            done = true;
+            return;
         }
     }
-    if (!done)
-        convertLikeStrtod(t, c, err, v);
-    if (t.atEnd)
+    convertLikeStrtod(t, c, err, v);
+}
+
+template <typename T>
+Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
+{
+    Scanned s;
+    bool atEnd = in == end;
+    char ch = atEnd ? '\0' : *in;
+    auto next = [&]() {
+        atEnd = ++in == end;
+        if (!atEnd)
+            ch = *in;
+    };
+    if (!atEnd && (ch == '+' || ch == '-')) {
+        s.negative = ch == '-';
+        next();
+    }
+    for (; !atEnd; next()) {
+        const unsigned digit = static_cast<unsigned char>(ch) - unsigned('0');
+        if (digit < 10 && s.digitCount < 19 && s.fractionDigits < 10000) {
+            s.digits = s.digits * 10 + digit;
+            s.digitCount += s.digits != 0;
+            s.fractionDigits += s.point;
+            s.anyDigit = true;
+        } else if (ch == '.' && !s.point) {
+            s.point = true;
+        } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.anyDigit)) {
+            // More than the scan keeps: the rest with every character.
+            FloatText t = canonical(s);
+            in = continueFloat(in, end, t);
+            convert(t, c, err, v);
+            if (t.atEnd)
+                err |= std::ios_base::eofbit;
+            return in;
+        } else {
+            break;
+        }
+    }
+    if (!s.anyDigit) {
+        // Nothing to convert: a sign or a point at most.
+        v = 0;
+        err |= std::ios_base::failbit;
+    } else {
+        FloatText t;
+        t.mantissa = true;
+        t.negative = s.negative;
+        t.digits = s.digits;
+        t.fractionDigits = s.fractionDigits;
+        if (!quickValue(t, v)) {
+            t = canonical(s);
+            convert(t, c, err, v);
+        }
+    }
+    if (atEnd)
         err |= std::ios_base::eofbit;
     return in;
 }

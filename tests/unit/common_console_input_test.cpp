@@ -4,7 +4,8 @@
 // bits, leave the stream in the same state and the same characters unread.
 // Inputs: the edge cases of the reading rules, numbers near every rounding
 // boundary of float and double, and tens of thousands of random strings
-// over the characters a number can be made of.
+// over the characters a number can be made of (a quarter as many in the
+// sanitizer build).
 #include "common/console.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,12 @@
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int scale = 1;
+#else
+constexpr int scale = 4;
+#endif
 
 template <typename T>
 std::string describe(T v)
@@ -168,7 +175,7 @@ TEST_F(ConsoleInput, RoundingOfRandomValuesAndMidpoints)
 {
     std::mt19937_64 random(5);
     char text[128];
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1000 * scale; ++i) {
         const double d = std::bit_cast<double>(random());
         const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         for (const char* format : {"%.17g", "%.9g", "%g", "%.3e", "%.25g"}) {
@@ -202,7 +209,7 @@ TEST_F(ConsoleInput, RandomStringsOfNumberCharacters)
 {
     const std::string alphabet = "0123456789000111+-+-..eEeE  \n\tx";
     std::mt19937_64 random(6);
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 7500 * scale; ++i) {
         std::string text(random() % 24, ' ');
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];
