@@ -11,7 +11,10 @@ measured in the same run, so that the machine's load cancels out.
 The runs are interleaved: each round runs every case of every program once,
 in a shuffled order. Given several programs (for instance a build of an
 older tree beside build/), each gets its own baseline and ratios, all from
-the same rounds.
+the same rounds. Beside the wall-clock time, the processor time (user and
+system) of the same runs, which a loaded machine disturbs less.
+
+Exit status: 0 when the first program meets every target, 1 otherwise.
 
 Usage: bench/processes.py [--rounds N] [PROGRAM...]
        (default program: build/calculator-scripted)
@@ -82,7 +85,8 @@ def cases(keys):
 
 
 def run_once(program, click, input_path):
-    """Wall-clock seconds of one whole run; fails on a non-zero status."""
+    """Wall-clock and processor seconds of one whole run; fails on a
+    non-zero status."""
     env = dict(os.environ, KEYPAD_CLICK=click)
     env.pop("KEYPAD_LOG", None)
     stdin = os.open(input_path, os.O_RDONLY)
@@ -91,14 +95,14 @@ def run_once(program, click, input_path):
         start = time.perf_counter()
         pid = os.posix_spawn(program, [program], env,
                              file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)])
-        _, status = os.waitpid(pid, 0)
+        _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
     finally:
         os.close(stdin)
         os.close(stdout)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"{program} with KEYPAD_CLICK={click} ended with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -128,23 +132,23 @@ def main():
                 times[p, name].append(run_once(p, click, inputs[name]))
 
     width = max(len(name) for name, _, _ in table)
-    failed = False
+    missed = []
     for p in programs:
-        base = statistics.median(times[p, BASELINE])
-        print(f"{p}: medians of {args.rounds} runs, ratio to {BASELINE!r}")
+        wall = {name: statistics.median(t for t, _ in times[p, name]) for name, _, _ in table}
+        cpu = {name: statistics.median(c for _, c in times[p, name]) for name, _, _ in table}
+        print(f"{p}: medians of {args.rounds} runs, and their ratios to {BASELINE!r}")
+        print(f"  {'':<{width}}  {'wall':>9}  {'ratio':>5}   {'processor':>9}  {'ratio':>5}")
         for name, _, _ in table:
-            t = sorted(times[p, name])
-            median = statistics.median(t)
-            quartiles = statistics.quantiles(t, n=4)
-            ratio = median / base
-            line = (f"  {name:<{width}}  {median * 1e3:7.3f} ms"
-                    f"  (middle half {quartiles[0] * 1e3:.3f}-{quartiles[2] * 1e3:.3f})  {ratio:5.2f}x")
+            ratio = wall[name] / wall[BASELINE]
+            line = (f"  {name:<{width}}  {wall[name] * 1e3:6.3f} ms  {ratio:5.2f}x"
+                    f"  {cpu[name] * 1e3:6.3f} ms  {cpu[name] / cpu[BASELINE]:5.2f}x")
             if name in TARGETS:
                 met = ratio <= TARGETS[name]
-                failed = failed or not met
+                if not met and p == programs[0]:
+                    missed.append(name)
                 line += f"  target {TARGETS[name]}x: {'met' if met else 'NOT met'}"
             print(line)
-    return 1 if failed and len(programs) == 1 else 0
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":
