@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/single.h"
+#include "common/single_rows.h"
 
 #include <iostream>
 
@@ -53,9 +54,7 @@ void lineareqn()
         for (int k = i + 1; k < n; ++k) {
             float Factor = MatA[k][i];
             MatA[k][i] = 0;
-            float* row = MatA[k];
-            for (int j = i + 1; j < n; ++j)
-                row[j] = toSingle(row[j] - pivotRow[j] * Factor);
+            subtractScaled(MatA[k], pivotRow, Factor, i + 1, n);
             MatB[k] = toSingle(MatB[k] - static_cast<double>(MatB[i]) * Factor);
         }
     }
