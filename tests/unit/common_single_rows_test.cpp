@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -59,6 +60,29 @@ TEST(SubtractScaled, SameBitsAsTheLoop)
         for (int j = 0; j < width; ++j)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j]))
                 << "element " << j << " of " << first << ".." << last << ", factor " << factor;
+    }
+}
+
+// Differences on and next to the midpoint between the largest float and
+// 2^128, where the store turns from the largest float into an infinity,
+// and the same below zero; the pair at 2 and 3 goes two at a time.
+TEST(SubtractScaled, AtTheEdgeOfTheFloatRange)
+{
+    const double largest = std::numeric_limits<float>::max();
+    const double midpoint = 0x1.ffffffp127;
+    for (double target : {midpoint, std::nextafter(midpoint, 0.0), std::nextafter(midpoint, 1e300), largest,
+                          -midpoint, -std::nextafter(midpoint, 0.0), 0x1p128, -0x1p128}) {
+        const float start = target > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+        float row[4] = {start, start, start, start};
+        float expected[4];
+        // start - pivot * 1 is target exactly: both lie within 2^104 of 2^128.
+        const double pivot[4] = {start - target, start - target, start - target, start - target};
+        std::memcpy(expected, row, sizeof row);
+        written(expected, pivot, 1.0, 0, 4);
+        subtractScaled(row, pivot, 1.0, 0, 4);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j])) << target;
+        EXPECT_EQ(std::isinf(row[2]), std::fabs(target) >= midpoint) << target;
     }
 }
 
