@@ -273,22 +273,38 @@ void convert(const FloatText& t, locale_t c, State& err, T& v)
     convertLikeStrtod(t, c, err, v);
 }
 
+// The read position: the character there, until the input runs out.
+struct Cursor {
+    Iterator& in;
+    Iterator end;
+    bool atEnd = in == end;
+    char ch = atEnd ? '\0' : *in;
+
+    void next()
+    {
+        atEnd = ++in == end;
+        if (!atEnd)
+            ch = *in;
+    }
+    // Takes a leading '+' or '-'; true for '-'.
+    bool sign()
+    {
+        if (atEnd || (ch != '+' && ch != '-'))
+            return false;
+        const bool negative = ch == '-';
+        next();
+        return negative;
+    }
+};
+
 template <typename T>
 Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
 {
     Scanned s;
-    bool atEnd = in == end;
-    char ch = atEnd ? '\0' : *in;
-    auto next = [&]() {
-        atEnd = ++in == end;
-        if (!atEnd)
-            ch = *in;
-    };
-    if (!atEnd && (ch == '+' || ch == '-')) {
-        s.negative = ch == '-';
-        next();
-    }
-    for (; !atEnd; next()) {
+    Cursor at{in, end};
+    s.negative = at.sign();
+    for (; !at.atEnd; at.next()) {
+        const char ch = at.ch;
         const unsigned digit = static_cast<unsigned char>(ch) - unsigned('0');
         if (digit < 10 && s.digitCount < 19 && s.fractionDigits < 10000) {
             s.digits = s.digits * 10 + digit;
@@ -324,7 +340,7 @@ Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
             convert(t, c, err, v);
         }
     }
-    if (atEnd)
+    if (at.atEnd)
         err |= std::ios_base::eofbit;
     return in;
 }
@@ -335,33 +351,21 @@ Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
 // digits are all consumed). operator>>(int&) narrows the result itself.
 Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
 {
-    bool atEnd = in == end;
-    char c = atEnd ? '\0' : *in;
-    auto next = [&]() {
-        atEnd = ++in == end;
-        if (!atEnd)
-            c = *in;
-        return !atEnd;
-    };
-    bool negative = false;
-    if (!atEnd && (c == '+' || c == '-')) {
-        negative = c == '-';
-        next();
-    }
+    Cursor at{in, end};
+    const bool negative = at.sign();
     using Unsigned = unsigned long;
     const Unsigned limit = negative ? Unsigned(std::numeric_limits<long>::max()) + 1
                                     : Unsigned(std::numeric_limits<long>::max());
     Unsigned result = 0;
     bool digits = false;
     bool overflow = false;
-    while (!atEnd && c >= '0' && c <= '9') {
-        const Unsigned digit = Unsigned(c - '0');
+    for (; !at.atEnd && at.ch >= '0' && at.ch <= '9'; at.next()) {
+        const Unsigned digit = Unsigned(at.ch - '0');
         digits = true;
         if (result > (limit - digit) / 10)
             overflow = true;
         else
             result = result * 10 + digit;
-        next();
     }
     if (!digits) {
         v = 0;
@@ -373,7 +377,7 @@ Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
         // Two's complement in unsigned arithmetic: -2^63 needs no special case.
         v = static_cast<long>(negative ? Unsigned(0) - result : result);
     }
-    if (atEnd)
+    if (at.atEnd)
         err |= std::ios_base::eofbit;
     return in;
 }

@@ -7,6 +7,7 @@
 // over the characters a number can be made of (a quarter as many in the
 // sanitizer build).
 #include "common/console.h"
+#include "tests/unit/test_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@
 #include <vector>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int scale = 1;
-#else
-constexpr int scale = 4;
-#endif
 
 template <typename T>
 std::string describe(T v)
@@ -175,7 +170,7 @@ TEST_F(ConsoleInput, RoundingOfRandomValuesAndMidpoints)
 {
     std::mt19937_64 random(5);
     char text[128];
-    for (int i = 0; i < 1000 * scale; ++i) {
+    for (int i = 0; i < 1000 * testScale; ++i) {
         const double d = std::bit_cast<double>(random());
         const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         for (const char* format : {"%.17g", "%.9g", "%g", "%.3e", "%.25g"}) {
@@ -209,7 +204,7 @@ TEST_F(ConsoleInput, RandomStringsOfNumberCharacters)
 {
     const std::string alphabet = "0123456789000111+-+-..eEeE  \n\tx";
     std::mt19937_64 random(6);
-    for (int i = 0; i < 7500 * scale; ++i) {
+    for (int i = 0; i < 7500 * testScale; ++i) {
         std::string text(random() % 24, ' ');
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];

@@ -5,9 +5,9 @@
 // console::number must write those bytes (with "nan" for every
 // not-a-number) through std::cout.
 //
-// The counts are scaled down by 4 in the sanitizer build, where every
-// comparison costs several times as much.
+// The counts are a quarter as large in the sanitizer build.
 #include "common/console.h"
+#include "tests/unit/test_scale.h"
 #include "common/number_format.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,6 @@
 #include <string_view>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int scale = 1;
-#else
-constexpr int scale = 4;
-#endif
 
 // A stream in the default format whose characters land in a fixed array,
 // so that a comparison allocates nothing.
@@ -74,28 +68,33 @@ std::string describe(double v)
     return text;
 }
 
+char* ourText(double v, char* text)
+{
+    return numberformat::general6(v, text);
+}
+
+char* ourText(int v, char* text)
+{
+    return numberformat::decimal(v, text);
+}
+
+std::string describe(int v)
+{
+    return std::to_string(v);
+}
+
 // Compares one value and counts it; stops the test after a few mismatches.
 class Compare {
 public:
-    void operator()(double v)
+    template <typename T>
+    void operator()(T v)
     {
         char text[numberformat::maxLength];
-        const std::string_view ours(text, static_cast<std::size_t>(numberformat::general6(v, text) - text));
+        const std::string_view ours(text, static_cast<std::size_t>(ourText(v, text) - text));
         const std::string_view theirs = reference_(v);
         ++count_;
         if (ours != theirs) {
             ADD_FAILURE() << describe(v) << ": wrote \"" << ours << "\", the stream writes \"" << theirs << "\"";
-            ++failures_;
-        }
-    }
-    void operator()(int v)
-    {
-        char text[numberformat::maxLength];
-        const std::string_view ours(text, static_cast<std::size_t>(numberformat::decimal(v, text) - text));
-        const std::string_view theirs = reference_(v);
-        ++count_;
-        if (ours != theirs) {
-            ADD_FAILURE() << v << ": wrote \"" << ours << "\", the stream writes \"" << theirs << "\"";
             ++failures_;
         }
     }
@@ -178,12 +177,12 @@ TEST(NumberFormat, EveryExponent)
             for (std::uint64_t fraction : {std::uint64_t{0}, std::uint64_t{1}, (std::uint64_t{1} << 52) - 1,
                                            std::uint64_t{1} << 51})
                 compare(fromBits(top | fraction));
-            for (int i = 0; i < 100 * scale; ++i)
+            for (int i = 0; i < 100 * testScale; ++i)
                 compare(fromBits(top | (random() >> 12)));
         }
     }
     for (std::uint32_t exponent = 0; exponent < 256; ++exponent)
-        for (int i = 0; i < 50 * scale; ++i)
+        for (int i = 0; i < 50 * testScale; ++i)
             compare(static_cast<double>(std::bit_cast<float>(exponent << 23 | static_cast<std::uint32_t>(random() >> 41))));
 }
 
@@ -194,7 +193,7 @@ TEST(NumberFormat, MillionsOfRandomValues)
 {
     Compare compare;
     std::mt19937_64 random(2);
-    for (int i = 0; i < 250'000 * scale && !compare.stop(); ++i) {
+    for (int i = 0; i < 250'000 * testScale && !compare.stop(); ++i) {
         compare(fromBits(random()));
         compare(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(random()))));
         const std::uint64_t bits = random();
@@ -203,7 +202,7 @@ TEST(NumberFormat, MillionsOfRandomValues)
         compare(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(
             (bits >> 32 & 0x80000000u) | (127 - 66 + (bits >> 57)) << 23 | (random() >> 41)))));
     }
-    for (int i = 0; i < 250'000 * scale && !compare.stop(); ++i)
+    for (int i = 0; i < 250'000 * testScale && !compare.stop(); ++i)
         compare(static_cast<int>(static_cast<std::uint32_t>(random())));
     for (int v = -100'000; v <= 100'000; ++v)
         compare(v);
@@ -219,7 +218,7 @@ TEST(NumberFormat, EitherSideOfEveryRoundingBoundary)
     Compare compare;
     std::mt19937_64 random(3);
     for (int k = -25; k <= 25 && !compare.stop(); ++k) {
-        for (int i = 0; i < 2'000 * scale; ++i) {
+        for (int i = 0; i < 2'000 * testScale; ++i) {
             // 100000.5 to 999999.5 in the last place, and the two ends.
             const long digits = i == 0 ? 999999 : i == 1 ? 100000 : 100000 + static_cast<long>(random() % 900000);
             char text[64];
