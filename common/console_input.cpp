@@ -59,6 +59,30 @@ private:
     std::string large_;
 };
 
+// The read position: the character there, until the input runs out.
+struct Cursor {
+    Iterator& in;
+    Iterator end;
+    bool atEnd = in == end;
+    char ch = atEnd ? '\0' : *in;
+
+    void next()
+    {
+        atEnd = ++in == end;
+        if (!atEnd)
+            ch = *in;
+    }
+    // Takes a leading '+' or '-'; true for '-'.
+    bool sign()
+    {
+        if (atEnd || (ch != '+' && ch != '-'))
+            return false;
+        const bool negative = ch == '-';
+        next();
+        return negative;
+    }
+};
+
 // Stage 2 of floating-point extraction in the classic locale (no digit
 // grouping, '.' as the decimal point): an optional sign; digits (leading
 // zeros count for nothing), at most one '.' before any exponent, and one
@@ -90,20 +114,12 @@ struct FloatText {
     bool exact = true;         // digits, fractionDigits and exponentValue hold the number
 };
 
-// Continues the extraction at *in (in is not at the end), with t holding
-// everything before it.
+// Continues the extraction at in, with t holding everything before it.
 Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
 {
-    char c = *in;
-    auto next = [&]() {
-        if (++in == end) {
-            t.atEnd = true;
-            return false;
-        }
-        c = *in;
-        return true;
-    };
-    for (;;) {
+    Cursor at{in, end};
+    while (!at.atEnd) {
+        const char c = at.ch;
         if (c >= '0' && c <= '9') {
             t.chars.push(c);
             const int digit = c - '0';
@@ -131,18 +147,20 @@ Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
         } else if ((c == 'e' || c == 'E') && !t.exponent && t.mantissa) {
             t.chars.push('e');
             t.exponent = true;
-            if (!next())
-                return in;
-            if (c != '+' && c != '-')
-                continue;  // look at this character again
-            t.chars.push(c);
-            t.exponentNegative = c == '-';
+            at.next();
+            if (!at.atEnd && (at.ch == '+' || at.ch == '-')) {
+                t.chars.push(at.ch);
+                t.exponentNegative = at.ch == '-';
+                at.next();
+            }
+            continue;  // what follows the exponent's sign, if any, is looked at afresh
         } else {
-            return in;
+            break;
         }
-        if (!next())
-            return in;
+        at.next();
     }
+    t.atEnd = at.atEnd;
+    return in;
 }
 
 // What readFloat's scan has seen: a sign, digits and a point.
@@ -272,30 +290,6 @@ void convert(const FloatText& t, locale_t c, State& err, T& v)
     }
     convertLikeStrtod(t, c, err, v);
 }
-
-// The read position: the character there, until the input runs out.
-struct Cursor {
-    Iterator& in;
-    Iterator end;
-    bool atEnd = in == end;
-    char ch = atEnd ? '\0' : *in;
-
-    void next()
-    {
-        atEnd = ++in == end;
-        if (!atEnd)
-            ch = *in;
-    }
-    // Takes a leading '+' or '-'; true for '-'.
-    bool sign()
-    {
-        if (atEnd || (ch != '+' && ch != '-'))
-            return false;
-        const bool negative = ch == '-';
-        next();
-        return negative;
-    }
-};
 
 template <typename T>
 Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
