@@ -1,17 +1,28 @@
 // "Prime": lists and counts the primes below a bound of at most 1000.
 #include "algebra/algebra.h"
+#include "algebra/prime.h"
 
 #include "common/console.h"
 #include "common/prompt.h"
 
-namespace {
+namespace prime {
 
-constexpr int tableSize = 1000;
+// The sieve: each number still unmarked when it is reached is prime, and
+// its multiples below its square have a smaller prime factor and are
+// marked already, so striking them from the square upward is enough.
+void markNonPrimes(int (&removed)[tableSize], int n)
+{
+    for (int j = 2; j * j < n; ++j)
+        if (removed[j] == 0)
+            for (int k = j * j; k < n; k += j)
+                removed[k] = -1;
+}
 
-} // namespace
+} // namespace prime
 
 void primeno()
 {
+    using prime::tableSize;
     int m = 0;
     int n = console::ask<int>("Give the value of n below which you want to find primes");
     if (n <= 0 || n > tableSize) {
@@ -24,11 +35,7 @@ void primeno()
     int removed[tableSize];
     for (int i = 0; i < tableSize; ++i)
         removed[i] = 0;
-    // Every j, prime or not, against every k above it, by division.
-    for (int j = 2; j < n; ++j)
-        for (int k = j + 1; k < n; ++k)
-            if (k % j == 0)
-                removed[k] = -1;
+    prime::markNonPrimes(removed, n);
     for (int i = 2; i < n; ++i) {
         if (removed[i] == 0) {
             m = m + 1;

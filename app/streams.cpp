@@ -1,7 +1,9 @@
 #include "app/streams.h"
 
+#include "common/console.h"
 #include "platform/kit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,43 +17,62 @@ namespace {
 
 // Stands between std::cout and its buffer and keeps the reason of the first
 // write that failed: by the time the program ends, errno has long moved on,
-// and the stream keeps only the fact of the failure.
+// and the stream keeps only the fact of the failure. It buffers what is
+// written to it and hands it on in one piece at each flush, so that writing
+// a character stays a store into the buffer.
 class FailureWatch : public std::streambuf {
 public:
-    explicit FailureWatch(std::streambuf* inner) : inner_(inner) {}
+    explicit FailureWatch(std::streambuf* inner) : inner_(inner) { setp(buffer_, buffer_ + sizeof buffer_); }
 
     int firstError() const { return firstError_; }
 
 protected:
     int_type overflow(int_type c) override
     {
+        if (!handOn())
+            return traits_type::eof();
         if (traits_type::eq_int_type(c, traits_type::eof()))
             return traits_type::not_eof(c);
-        return noted(inner_->sputc(traits_type::to_char_type(c)));
+        return sputc(traits_type::to_char_type(c));
     }
 
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
-        std::streamsize done = inner_->sputn(s, n);
-        if (done < n)
-            note();
+        std::streamsize done = 0;
+        while (done < n) {
+            if (pptr() == epptr() && !handOn())
+                return done;
+            std::streamsize room = std::min<std::streamsize>(n - done, epptr() - pptr());
+            std::memcpy(pptr(), s + done, static_cast<std::size_t>(room));
+            pbump(static_cast<int>(room));
+            done += room;
+        }
         return done;
     }
 
     int sync() override
     {
-        int result = inner_->pubsync();
-        if (result != 0)
+        if (!handOn())
+            return -1;
+        if (inner_->pubsync() != 0) {
             note();
-        return result;
+            return -1;
+        }
+        return 0;
     }
 
 private:
-    int_type noted(int_type result)
+    // Hands the buffered characters to the inner buffer and empties this
+    // one; false, with the reason noted, when the inner buffer takes less.
+    bool handOn()
     {
-        if (traits_type::eq_int_type(result, traits_type::eof()))
+        std::streamsize n = pptr() - pbase();
+        setp(buffer_, buffer_ + sizeof buffer_);
+        if (n > 0 && inner_->sputn(buffer_, n) != n) {
             note();
-        return result;
+            return false;
+        }
+        return true;
     }
 
     void note()
@@ -62,6 +83,7 @@ private:
 
     std::streambuf* inner_;
     int firstError_ = 0;
+    char buffer_[8192];
 };
 
 // Never destroyed: the library flushes std::cout once more after the
@@ -122,6 +144,9 @@ void guard()
     fill(STDIN_FILENO, O_RDONLY);
     fill(STDOUT_FILENO, O_RDONLY);
     fill(STDERR_FILENO, O_WRONLY);
+    // The streams' own buffers come next; the watch goes in front of the
+    // one std::cout ends up with.
+    console::start();
     watch = new FailureWatch(std::cout.rdbuf());
     std::cout.rdbuf(watch);
     std::atexit(checkOutput);

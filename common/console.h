@@ -5,10 +5,23 @@
 // not-a-number whatever its sign bit, and "-0" for negative zero.
 #pragma once
 
+#include <string_view>
+
 namespace console {
 
+// Readies std::cin and std::cout for the dialogs: buffers of their own
+// instead of stdio's, and the fast number reader behind std::cin (reads
+// stay `std::cin >> v`, with the standard stream's results to the bit).
+// Called once, first thing in main, before any input or output on the
+// standard streams; later calls do nothing.
+void start();
+
+// True while std::cin reads the program's standard input, false while a
+// caller has handed it another buffer (the fuzzer and the tests do).
+bool readsStandardInput();
+
 // Writes the text as it stands, no end of line.
-void text(const char* s);
+void text(std::string_view s);
 
 // Writes the text, then an end of line (newline and flush).
 void line(const char* s);

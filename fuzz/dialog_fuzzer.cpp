@@ -9,6 +9,7 @@
 // With FUZZ_BUTTON=N in the environment the mutator leaves the first byte at
 // N, so a run stays on one button.
 #include "app/keypad.h"
+#include "common/console.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,8 @@ extern "C" size_t LLVMFuzzerMutate(std::uint8_t* data, size_t size, size_t maxSi
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The dialogs read and write through the program's own console set-up.
+    console::start();
     if (const char* s = std::getenv("FUZZ_BUTTON")) {
         char* end = nullptr;
         long n = std::strtol(s, &end, 10);

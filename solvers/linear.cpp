@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/prompt.h"
 #include "common/single.h"
+#include "common/single_rows.h"
 
 #include <cstring>
 
@@ -49,19 +50,23 @@ void lineareqn()
     for (int i = 0; i < n; ++i)
         console::read(MatB[i]);
 
+    // The pivot row, widened to double once for all the rows below it
+    // (widening is exact, so each product is the one written).
+    double pivotRow[maxEquations];
     for (int i = 0; i < n; ++i) {
         // Divisor and Factor copy a float of the table: as doubles they would
         // hold the same value, so no output can tell the two apart.
         float Divisor = MatA[i][i];
         MatA[i][i] = 1;
-        for (int j = i + 1; j < n; ++j)
+        for (int j = i + 1; j < n; ++j) {
             MatA[i][j] = toSingle(static_cast<double>(MatA[i][j]) / Divisor);
+            pivotRow[j] = MatA[i][j];
+        }
         MatB[i] = toSingle(static_cast<double>(MatB[i]) / Divisor);
         for (int k = i + 1; k < n; ++k) {
             float Factor = MatA[k][i];
             MatA[k][i] = 0;
-            for (int j = i + 1; j < n; ++j)
-                MatA[k][j] = toSingle(MatA[k][j] - static_cast<double>(MatA[i][j]) * Factor);
+            subtractScaled(MatA[k], pivotRow, Factor, i + 1, n);
             MatB[k] = toSingle(MatB[k] - static_cast<double>(MatB[i]) * Factor);
         }
     }

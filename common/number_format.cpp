@@ -1,0 +1,202 @@
+#include "common/number_format.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+constexpr u64 pow10[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+
+constexpr u128 pow10Wide(int p)
+{
+    return p < 20 ? u128(pow10[p]) : u128(pow10[19]) * pow10[p - 19];
+}
+
+// What the rounding down dropped, against one half of the last place.
+enum class Rest { none, below, half, above };
+
+template <typename T>
+Rest compareHalf(T remainder, T divisor)
+{
+    if (remainder == 0)
+        return Rest::none;
+    const T twice = remainder << 1;
+    if (twice < divisor)
+        return Rest::below;
+    return twice == divisor ? Rest::half : Rest::above;
+}
+
+struct Scaled {
+    u64 n;      // the value over 10^q, rounded down
+    Rest rest;
+};
+
+// m * 2^e over 10^q, exactly, for values from 2^-56 up to below 2^63
+// (m a 53-bit significand with its leading bit set, e its exponent).
+// Every intermediate fits 128 bits: below 1, m * 10^-q needs -q <= 22 and
+// the shift stays below 2^109; from 1 up, the quotient is taken in 64 bits
+// and only the product that gives the remainder is wide.
+Scaled scaleDown(u64 m, int e, int q)
+{
+    if (q <= 0) {
+        const u128 b = u128(m) * pow10Wide(-q);
+        if (e >= 0)
+            return {static_cast<u64>(b << e), Rest::none};
+        const int s = -e;
+        return {static_cast<u64>(b >> s), compareHalf(b & ((u128(1) << s) - 1), u128(1) << s)};
+    }
+    if (e >= 0) {
+        const u64 a = m << e;
+        const u64 n = a / pow10[q];
+        return {n, compareHalf(a - n * pow10[q], pow10[q])};
+    }
+    const int s = -e;
+    const u64 n = (m >> s) / pow10[q];
+    const u128 divisor = u128(pow10[q]) << s;
+    return {n, compareHalf(u128(m) - u128(n) * divisor, divisor)};
+}
+
+// One more decimal place dropped from a Scaled value: its last digit and
+// what lay beyond it decide the rest against the new last place (whether
+// nothing at all was dropped no longer matters then).
+Scaled dropDigit(Scaled s)
+{
+    const u64 digit = s.n % 10;
+    Rest rest = Rest::below;
+    if (digit > 5 || (digit == 5 && s.rest != Rest::none))
+        rest = Rest::above;
+    else if (digit == 5)
+        rest = Rest::half;
+    return {s.n / 10, rest};
+}
+
+constexpr char twoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Six digits n (100000 to 999999) times 10^(k-5) in "%g" style: plain
+// notation for -4 <= k < 6, else d.ddddde+kk; trailing zeros of the
+// fraction go, and the point with them. Writes at most 13 characters
+// (blocks of fixed size, some cut short), for a 16-character buffer.
+char* writeSixDigits(u64 n, int k, char* out)
+{
+    char d[12] = {};
+    const unsigned top = static_cast<unsigned>(n / 10000);
+    const unsigned middle = static_cast<unsigned>(n / 100 % 100);
+    const unsigned low = static_cast<unsigned>(n % 100);
+    std::memcpy(d, twoDigits + 2 * top, 2);
+    std::memcpy(d + 2, twoDigits + 2 * middle, 2);
+    std::memcpy(d + 4, twoDigits + 2 * low, 2);
+    // The last digit that is not a trailing zero (the first never is),
+    // counted without a branch on the digits.
+    const int zero5 = d[5] == '0';
+    const int zero4 = zero5 & (d[4] == '0');
+    const int zero3 = zero4 & (d[3] == '0');
+    const int zero2 = zero3 & (d[2] == '0');
+    const int zero1 = zero2 & (d[1] == '0');
+    const int last = 5 - zero5 - zero4 - zero3 - zero2 - zero1;
+
+    if (k < -4 || k >= 6) {
+        out[0] = d[0];
+        out[1] = '.';
+        std::memcpy(out + 2, d + 1, 5);
+        out += last > 0 ? 2 + last : 1;
+        *out++ = 'e';
+        *out++ = k < 0 ? '-' : '+';
+        const int a = k < 0 ? -k : k;
+        if (a >= 100)
+            *out++ = static_cast<char>('0' + a / 100);
+        std::memcpy(out, twoDigits + 2 * (a % 100), 2);
+        return out + 2;
+    }
+    if (k < 0) {
+        std::memcpy(out, "0.000", 5);
+        std::memcpy(out + 1 - k, d, 6);
+        return out + 2 - k + last;
+    }
+    std::memcpy(out, d, 6);
+    if (last <= k)
+        return out + k + 1;
+    out[k + 1] = '.';
+    std::memcpy(out + k + 2, d + k + 1, 5);
+    return out + last + 2;
+}
+
+} // namespace
+
+namespace numberformat {
+
+// Normal values from 2^-56 (about 1.4e-17) up to below 2^63 are rounded
+// here, exactly and ties to even as printf rounds; zeros are written
+// here too. Everything else, subnormals, infinities and not-a-numbers
+// included, goes to std::to_chars, whose general format at a precision is
+// printf's "%g" at that precision.
+char* general6(double v, char* out)
+{
+    const u64 bits = std::bit_cast<u64>(v);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+    const int e2 = biased - 1023;  // 2^e2 <= |v| < 2^(e2 + 1)
+    if ((bits << 1) == 0) {
+        if (negative)
+            *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    if (biased == 0 || e2 < -56 || e2 > 62)
+        return std::to_chars(out, out + maxLength, v, std::chars_format::general, 6).ptr;
+
+    const u64 m = (bits & ((u64(1) << 52) - 1)) | (u64(1) << 52);
+    const int e = e2 - 52;
+    // 10^k <= |v| < 10^(k + 1) for k the floor of e2 * log10(2) or one more.
+    int k = (e2 * 78913) >> 18;
+    Scaled s = scaleDown(m, e, k - 5);
+    if (s.n >= pow10[6]) {
+        ++k;
+        s = dropDigit(s);
+    }
+    u64 n = s.n;
+    if (s.rest == Rest::above || (s.rest == Rest::half && (n & 1) != 0))
+        ++n;
+    if (n == pow10[6]) {
+        n = pow10[5];
+        ++k;
+    }
+    if (negative)
+        *out++ = '-';
+    return writeSixDigits(n, k, out);
+}
+
+char* decimal(int v, char* out)
+{
+    return std::to_chars(out, out + maxLength, v).ptr;
+}
+
+} // namespace numberformat

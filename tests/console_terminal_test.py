@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The console on a real terminal (a pty), as a person types at it.
+
+"Matrix", choice 3, a 1 by 1 product: each prompt must be on the screen
+before the program waits for the reply to it (the prompts after the menu
+end without a line end, so only the flush before each read shows them);
+the replies are typed one line at a time, after the prompt they answer.
+After the product the program must wait for a fresh key press from the
+terminal (the terminal switched to reading single keys), not take the end
+of the last typed line as the key; a key then ends it with status 0.
+
+Every wait is for something to appear, with a deadline; none is a fixed
+sleep.
+
+Usage: console_terminal_test.py BINARY
+"""
+
+import os
+import select
+import subprocess
+import sys
+import termios
+import time
+
+import keypad
+
+DEADLINE = 20  # seconds for anything to appear
+
+
+class Terminal:
+    def __init__(self, binary, click):
+        self.master, slave = os.openpty()
+        env = dict(os.environ, KEYPAD_CLICK=click)
+        env.pop("KEYPAD_LOG", None)
+        self.proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, env=env,
+                                     start_new_session=True)
+        os.close(slave)
+        self.screen = b""
+        self.seen = 0  # what expect has matched so far
+
+    def read_some(self, until):
+        ready, _, _ = select.select([self.master], [], [], max(0.0, until - time.monotonic()))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the program has ended and closed the terminal
+            data = b""
+        self.screen += data
+        return bool(data)
+
+    def expect(self, text):
+        """Waits until text appears after what was matched before."""
+        until = time.monotonic() + DEADLINE
+        while True:
+            at = self.screen.find(text, self.seen)
+            if at >= 0:
+                self.seen = at + len(text)
+                return
+            if time.monotonic() > until or (not self.read_some(until) and self.proc.poll() is not None):
+                raise AssertionError(f"waited for {text!r}; the screen shows {self.screen!r}")
+
+    def type(self, text):
+        os.write(self.master, text)
+
+    def wait_for_single_keys(self):
+        """Waits until the terminal reads single keys (no line editing), or
+        the program ends, whichever comes first; True for the first."""
+        until = time.monotonic() + DEADLINE
+        while time.monotonic() < until:
+            if not termios.tcgetattr(self.master)[3] & termios.ICANON:
+                return True
+            if self.proc.poll() is not None:
+                return False
+            self.read_some(min(until, time.monotonic() + 0.01))
+        return False
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        os.close(self.master)
+
+
+def main():
+    binary = sys.argv[1]
+    matrix = keypad.by_label(keypad.load(), "Matrix").centre
+    t = Terminal(binary, f"{matrix[0]},{matrix[1]}")
+    problems = []
+    try:
+        t.expect(b"Give choice 1.Addition 2.Subtraction 3.Multiplication\r\n")
+        t.type(b"3\n")
+        t.expect(b"Enter rows and columns of first matrix:")
+        t.type(b"1 1\n")
+        t.expect(b"Enter rows and columns of second matrix:")
+        t.type(b"1 1\n")
+        t.expect(b"\r\nEnter first matrix:\r\n")
+        t.type(b"6\n")
+        t.expect(b"\r\nEnter second matrix:\r\n")
+        t.type(b"7\n")
+        t.expect(b"\r\nThe new matrix is:\r\n42 \r\n")
+        if not t.wait_for_single_keys():
+            problems.append("the program did not wait for a key press on the terminal "
+                            f"(status {t.proc.poll()}, screen {t.screen!r})")
+        else:
+            t.type(b"k")
+            status = t.proc.wait(timeout=DEADLINE)
+            if status != 0:
+                problems.append(f"status {status} after the key press")
+            while t.read_some(time.monotonic() + 0.5):
+                pass
+            if t.screen[t.seen:]:
+                problems.append(f"wrote {t.screen[t.seen:]!r} after the key press")
+    except AssertionError as e:
+        problems.append(str(e))
+    finally:
+        t.close()
+    for p in problems:
+        print("FAIL", p)
+    print("console on a terminal:", "failed" if problems else "passed")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
