@@ -154,6 +154,9 @@ private:
 
 CanvasWindow* window = nullptr;
 
+// The connection made by unusable(), kept for open().
+Display* probed = nullptr;
+
 // Paints pending changes and waits until the server has them, so that what
 // is on the screen matches the canvas when the caller goes on.
 void repaintNow()
@@ -167,14 +170,21 @@ void repaintNow()
 
 } // namespace
 
-namespace backend {
+namespace fltkkit {
+
+const char* unusable()
+{
+    if (!probed)
+        probed = XOpenDisplay(nullptr);
+    return probed ? "" : "cannot open the display";
+}
 
 void open(const char* title, int width, int height)
 {
     if (window)
         return;
     Fl::fatal = fatalError;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = probed ? probed : XOpenDisplay(nullptr);
     if (!display)
         quit("cannot open the display", 1);
     fl_open_display(display);
@@ -265,4 +275,10 @@ const char* environmentHelp()
            "  DISPLAY  the X display on which the keypad window opens\n";
 }
 
-} // namespace backend
+} // namespace fltkkit
+
+const backend::Kit backend::windowKit = {
+    fltkkit::unusable,     fltkkit::open,        fltkkit::close,       fltkkit::click,
+    fltkkit::pause,        fltkkit::colorLookup, fltkkit::shapeAdded,  fltkkit::fillChanged,
+    fltkkit::colorChanged, fltkkit::shapeRemoved, fltkkit::environmentHelp,
+};
