@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
+#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +48,12 @@ Placement placement;
 bool released = true;      // the left button is up since its last press
 bool needResize = false;   // the terminal's size may have changed
 bool needRedraw = false;   // the screen may not show what curses thinks it shows
+
+// On a Linux console the mouse comes through gpm's socket, which curses
+// reads inside its own calls only: the waits then look at the keys every
+// consoleTickMs as well.
+bool onConsole = false;
+constexpr int consoleTickMs = 50;
 
 // Colours: 0 on a monochrome terminal, else how many the terminal has.
 int colours = 0;
@@ -81,8 +89,12 @@ void catchSignal(std::size_t i)
     installed[i] = true;
 }
 
+// Called before curses first starts: curses leaves alone the signals that
+// already have a handler (and, for Ctrl-Z, only looks the first time).
 bool installHandlers()
 {
+    if (signalPipe[0] >= 0)
+        return true;
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     for (std::size_t i = 0; i < std::size(caught); ++i) {
@@ -308,7 +320,9 @@ void closeScreen(bool awaitRelease);
 [[noreturn]] void lostTerminal()
 {
     closeScreen(false);
-    restoreHandlers();
+    // The hang-up's SIGHUP, if it came already, ends the program.
+    if (int sig = restoreHandlers())
+        actOn(sig);
     fail("lost the terminal");
 }
 
@@ -366,8 +380,8 @@ bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
     int ch;
     while ((ch = wgetch(stdscr)) != ERR) {
         keysRead = true;
-        if (ch == KEY_RESIZE)
-            needResize = true;
+        // (KEY_RESIZE, which resizeterm queues, is not needed: the
+        // SIGWINCH handler tells of every resize.)
         MEVENT event;
         if (ch != KEY_MOUSE || getmouse(&event) != OK)
             continue;
@@ -395,6 +409,8 @@ bool await(const Clock::time_point* deadline, bool& readable)
             return false;
         timeout = static_cast<int>((left + 999) / 1000);
     }
+    if (onConsole && (timeout < 0 || timeout > consoleTickMs))
+        timeout = consoleTickMs;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     int n = poll(fds, signalPipe[0] >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR && errno != EAGAIN)
@@ -469,6 +485,20 @@ void finishAtExit()
     restoreHandlers();
 }
 
+// A Linux virtual console (not a terminal emulator).
+bool linuxConsole()
+{
+    char type = 0;
+    return ioctl(STDIN_FILENO, KDGKBTYPE, &type) == 0;
+}
+
+// The gpm daemon, which brings the mouse to the Linux console, is running.
+bool gpmRunning()
+{
+    struct stat st;
+    return stat("/dev/gpmctl", &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 } // namespace
 
 std::string unusable()
@@ -483,7 +513,13 @@ std::string unusable()
     std::FILE* sink = std::fopen("/dev/null", "w");
     if (!sink)
         return "cannot open /dev/null";
+    // Its terminal description promises xterm's mouse reports, which the
+    // console only sends through gpm.
+    if (linuxConsole() && !gpmRunning())
+        return "the Linux console has no mouse support without gpm (the gpm package)";
     std::string type = std::string("the terminal type '") + term + "'";
+    if (!installHandlers())
+        return "cannot watch for signals";
     std::string why;
     use_tioctl(TRUE);
     SCREEN* probe = newterm(term, sink, stdin);
@@ -491,19 +527,19 @@ std::string unusable()
         why = type + " is not known";
     } else {
         set_term(probe);
+        keypad(stdscr, TRUE);
+        mousemask(ALL_MOUSE_EVENTS, nullptr);
         const char* move = tigetstr("cup");
-        if (!move || move == reinterpret_cast<char*>(-1)) {
+        if (!has_mouse())
+            why = type + " has no mouse support";
+        else if (!move || move == reinterpret_cast<char*>(-1))
             why = type + " cannot move the cursor";
-        } else {
-            keypad(stdscr, TRUE);
-            mousemask(ALL_MOUSE_EVENTS, nullptr);
-            if (!has_mouse())
-                why = type + " has no mouse support";
-        }
         endwin();
         delscreen(probe);
     }
     std::fclose(sink);
+    if (!why.empty())
+        restoreHandlers();
     return why;
 }
 
@@ -539,6 +575,7 @@ void start(int width, int height)
         restoreHandlers();
         fail("the terminal has no mouse support");
     }
+    onConsole = linuxConsole();
     colours = 0;
     if (has_colors() && start_color() == OK) {
         // The canvas in the terminal's own colours.
