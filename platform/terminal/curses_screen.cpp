@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long the end waits for the pressed button to come up, so that its
 // report is not typed into the dialog.
-constexpr int releaseWaitMs = 500;
+constexpr int releaseWaitMs = 1000;
 // How long curses waits for the rest of an escape sequence (a mouse report
 // split on its way).
 constexpr int escapeDelayMs = 250;

@@ -434,11 +434,32 @@ PRESSES = {
                              ["Enter the value of n", "5", "Enter the value of x", "2", "Answer is", "20"]),
     "press_ncr_corner_42x24": (42, 24, "tmux-256color", ["--terminal"], "nCr", "first", "never", ["5", "2"],
                                ["Enter the value of n", "5", "Enter the value of r", "2", "Answer is", "10"]),
+    # At 42 by 42 some cells' points lie on the very edges of faces: on the
+    # left edge of "Sub(-)", the right edge of "Div(/)", the top and bottom
+    # edges of "Add(+)". Such a press counts, as in the window.
+    "press_on_the_left_edge": (42, 42, "tmux-256color", ["--terminal"], "Sub(-)", "left", "apart", ["1", "8"],
+                               ["Enter first number", "1", "Enter second number", "8", "Difference is-7"]),
+    "press_on_the_right_edge": (42, 42, "tmux-256color", ["--terminal"], "Div(/)", "right", "apart", ["1", "8"],
+                                ["Enter first number", "1", "Enter second number", "8", " is0.125"]),
+    "press_on_the_top_edge": (42, 42, "xterm-256color", ["--terminal"], "Add(+)", "top", "apart", ["1", "8"],
+                              ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
+    "press_on_the_bottom_edge": (42, 42, "xterm-256color", ["--terminal"], "Add(+)", "bottom", "apart", ["1", "8"],
+                                 ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
     # No option and no display: the keypad comes to the terminal, with no
     # word about the display.
     "press_without_display": (80, 24, "xterm-256color", [], "Add(+)", "last", "apart", ["3", "4"],
                               ["Enter first number", "3", "Enter second number", "4", "Sum is7"]),
 }
+
+
+def inside_by(grid, key, cell, side=None):
+    """How far the cell's point lies inside the face (0 on an edge,
+    negative outside), in canvas units: from the nearest edge, or from the
+    side named."""
+    x, y = grid.point(*cell)
+    sides = {"left": x - (key.x - key.width / 2), "right": key.x + key.width / 2 - x,
+             "top": y - (key.y - key.height / 2), "bottom": key.y + key.height / 2 - y}
+    return sides[side] if side else min(sides.values())
 
 
 def press_cell(grid, key, where):
@@ -447,6 +468,10 @@ def press_cell(grid, key, where):
         return cells[0]
     if where == "last":
         return cells[-1]
+    if where in ("left", "right", "top", "bottom"):
+        on_edge = [c for c in cells if inside_by(grid, key, c, where) == 0]
+        check(on_edge, f"no cell of {key.label} has its point on the {where} edge")
+        return on_edge[0]
     c0, c1, r0, r1 = span(cells)
     return (c0 + c1) // 2, (r0 + r1) // 2
 
@@ -483,23 +508,32 @@ def press_test(calculator, cols, rows, term, args, label, where, release, inputs
         p.expect_restored(result)
 
 
-# A press between buttons ends the run at once: no flash, no output.
+# A press between buttons ends the run at once: no flash, no output. The
+# cells: halfway between two faces, and the cell off every face whose point
+# lies nearest to one.
 GAPS = {
-    "gap_between_add_and_sub": ("Add(+)", "Sub(-)"),
-    "gap_between_npr_and_ncr": ("nPr", "nCr"),
+    "gap_between_add_and_sub": (80, 24, ("Add(+)", "Sub(-)")),
+    "gap_between_npr_and_ncr": (80, 24, ("nPr", "nCr")),
+    "gap_next_to_a_face_100x40": (100, 40, None),
 }
 
 
-def gap_test(calculator, first, second):
-    with Pane(calculator, 80, 24, ["--terminal"]) as p:
+def gap_cell(grid, between):
+    if between is None:
+        painted = set().union(*(grid.face(k) for k in KEYS))
+        off = [(c, r) for c in range(grid.cols) for r in range(grid.rows) if (c, r) not in painted]
+        return min(off, key=lambda cell: min(-inside_by(grid, k, cell) for k in KEYS))
+    a, b = (grid.face(KEY[label]) for label in between)
+    ac0, ac1, ar0, ar1 = span(a)
+    bc0, bc1, br0, br1 = span(b)
+    return (ac0 + ac1 + bc0 + bc1) // 4, (ar0 + ar1 + br0 + br1) // 4
+
+
+def gap_test(calculator, cols, rows, between):
+    with Pane(calculator, cols, rows, ["--terminal"]) as p:
         grid = p.wait_keypad()
-        a, b = grid.face(KEY[first]), grid.face(KEY[second])
-        ac0, ac1, ar0, ar1 = span(a)
-        bc0, bc1, br0, br1 = span(b)
-        # The cell halfway between the two faces, on neither.
-        col, row = (ac0 + ac1 + bc0 + bc1) // 4, (ar0 + ar1 + br0 + br1) // 4
-        check((col, row) not in a | b and keypad.index_at(KEYS, *grid.point(col, row)) is None,
-              f"cell {col},{row} is not between the buttons")
+        col, row = gap_cell(grid, between)
+        check(keypad.index_at(KEYS, *grid.point(col, row)) is None, f"cell {col},{row} is on a button")
         p.mouse(col, row)
         p.mouse(col, row, release=True)
         result = p.result()
@@ -568,6 +602,25 @@ def test_keys_ignored(calculator):
         p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
+
+
+def test_release_after_the_flash(calculator):
+    # The button held past the flash: its release comes while the keypad
+    # closes, and is not typed into the dialog.
+    with Pane(calculator, 80, 24, ["--terminal"]) as p:
+        grid = p.wait_keypad()
+        key = KEY["Add(+)"]
+        col, row = press_cell(grid, key, "centre")
+        p.mouse(col, row)
+        p.wait_for("the red flash", lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
+        p.wait_for("the end of the flash", lambda s: not cells_where(s, flash_test(BRIGHT_RED)), timeout=2.0)
+        # Released after the 200 ms that the face stays back to normal; the
+        # keypad waits up to a second for the release.
+        time.sleep(0.5)
+        p.mouse(col, row, release=True)
+        result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
+        expect_status(result, 0)
+        p.expect_restored(result)
 
 
 def test_flash_colours(calculator):
