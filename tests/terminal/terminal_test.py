@@ -223,10 +223,10 @@ def find_grid(screen, cols, rows):
     return None
 
 
-def mouse_protocol(term):
+def mouse_protocol(term, env=None):
     """How the terminal type's description says mouse reports come: "sgr"
     (ESC [ <) or "x10" (ESC [ M)."""
-    kmous = subprocess.run(["tput", "-T", term, "kmous"], capture_output=True).stdout
+    kmous = subprocess.run(["tput", "-T", term, "kmous"], capture_output=True, env=env).stdout
     check(kmous in (b"\x1b[<", b"\x1b[M"), f"{term}: unexpected kmous {kmous!r}")
     return "sgr" if kmous == b"\x1b[<" else "x10"
 
@@ -235,13 +235,16 @@ def mouse_protocol(term):
 
 class Pane:
     """A private tmux server whose one pane, cols by rows, runs the
-    calculator (without a display) under run_watched.py, or an interactive
-    bash when shell is true. A second window keeps the flags of a pane that
+    calculator (without a display, unless one is given) under
+    run_watched.py, or an interactive bash when shell is true. A second window keeps the flags of a pane that
     never ran it."""
 
-    def __init__(self, calculator, cols, rows, args=(), term="tmux-256color", shell=False):
+    def __init__(self, calculator, cols, rows, args=(), term="tmux-256color", shell=False, terminfo=None,
+                 display=None):
         self.calculator, self.cols, self.rows = calculator, cols, rows
         self.args, self.term, self.shell = list(args), term, shell
+        self.terminfo = {"TERMINFO": terminfo} if terminfo else {}
+        self.display = ["DISPLAY=" + display] if display else ["-u", "DISPLAY"]
 
     def __enter__(self):
         need("tmux", "tmux")
@@ -265,8 +268,8 @@ class Pane:
         return self
 
     def command(self):
-        program = ["env", "-u", "DISPLAY", f"TERM={self.term}", sys.executable, RUN_WATCHED, self.result_path,
-                   self.calculator, *self.args]
+        program = ["env", *self.display, f"TERM={self.term}", *(f"{k}={v}" for k, v in self.terminfo.items()),
+                   sys.executable, RUN_WATCHED, self.result_path, self.calculator, *self.args]
         return shlex.join(program)
 
     def __exit__(self, *exc):
@@ -366,9 +369,12 @@ class Pane:
     def keys(self, *names):
         self.tmux("send-keys", "-t", "calc:0", *names)
 
+    def protocol(self):
+        return mouse_protocol(self.term, dict(os.environ, **self.terminfo))
+
     def mouse(self, col, row, button=0, release=False):
         """One mouse report, in the terminal type's own format."""
-        if mouse_protocol(self.term) == "sgr":
+        if self.protocol() == "sgr":
             self.type(f"\x1b[<{button};{col + 1};{row + 1}{'m' if release else 'M'}")
         else:
             code = 3 if release else button
@@ -377,7 +383,7 @@ class Pane:
 
     def click(self, col, row):
         """A press and its release in one write, as a quick click arrives."""
-        if mouse_protocol(self.term) == "sgr":
+        if self.protocol() == "sgr":
             self.type(f"\x1b[<0;{col + 1};{row + 1}M\x1b[<0;{col + 1};{row + 1}m")
         else:
             report = [0x1b, 0x5b, 0x4d, 32, 33 + col, 33 + row, 0x1b, 0x5b, 0x4d, 35, 33 + col, 33 + row]
@@ -585,10 +591,12 @@ def no_mouse_test(calculator, term, args, message):
 
 def test_keys_ignored(calculator):
     # Keys, other buttons and the wheel neither end the wait nor reach the
-    # dialog.
+    # dialog: the keypad stays as it is, and the face flashes only once the
+    # left button is pressed.
     with Pane(calculator, 80, 24, ["--terminal"], term="xterm-256color") as p:
         grid = p.wait_keypad()
-        col, row = press_cell(grid, KEY["Add(+)"], "centre")
+        key = KEY["Add(+)"]
+        col, row = press_cell(grid, key, "centre")
         p.type("q1 ")
         p.keys("Escape", "Enter", "C-d")
         for button in (1, 2, 64, 65):
@@ -596,9 +604,9 @@ def test_keys_ignored(calculator):
             p.mouse(col, row, button=button, release=True)
         # Nothing may happen: give it the time a reaction would take.
         time.sleep(0.5)
-        check(p.running(), "a key or another button ended the wait")
-        check(not cells_where(p.screen(), flash_test(BRIGHT_RED)), "a key or another button flashed a face")
+        check(p.running() and not keypad_faults(p.screen(), grid), "a key or another button changed the keypad")
         p.mouse(col, row)
+        p.wait_for("the flash", lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
         p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
@@ -625,24 +633,34 @@ def test_release_after_the_flash(calculator):
 
 def test_flash_colours(calculator):
     # Bright red with 16 colours or more, red with 8, reverse video on a
-    # monochrome terminal (whose faces wait between brackets).
-    for term, colours in (("screen", RED), ("xterm-mono", "reverse")):
-        with Pane(calculator, 80, 24, ["--terminal"], term=term) as p:
-            grid = Grid(80, 24)
-            key = KEY["Prime"]
-            if colours == "reverse":
-                c0, c1, r0, r1 = span(grid.face(key))
-                p.wait_for("the keypad between brackets", lambda s: s[r0][c0].ch == "[" and s[r0][c1].ch == "]")
-            else:
-                grid = p.wait_keypad()
-            col, row = press_cell(grid, key, "centre")
-            p.click(col, row)
-            p.wait_for(f"{term}: the flash on exactly the face's cells",
-                       lambda s: cells_where(s, flash_test(colours)) == grid.face(key), timeout=2.0)
-            result = run_dialog(p, ["10"], ["Give the value of n below which you want to find primes", "10",
-                                            "2 3 5 7", "no. of prime before n is: 4"])
-            expect_status(result, 0)
-            p.expect_restored(result)
+    # monochrome terminal (whose faces wait between brackets). The terminal
+    # of exactly 16 colours is described here, from xterm-256color.
+    with tempfile.TemporaryDirectory() as terminfo:
+        source = os.path.join(terminfo, "calc-16color.src")
+        with open(source, "w") as f:
+            f.write("calc-16color|a terminal of 16 colours,\n\tcolors#16, pairs#256, use=xterm-256color,\n")
+        subprocess.run(["tic", "-x", "-o", terminfo, source], check=True, capture_output=True)
+        for term, colours in (("calc-16color", BRIGHT_RED), ("screen", RED), ("xterm-mono", "reverse")):
+            flash_colour_run(calculator, term, colours, terminfo)
+
+
+def flash_colour_run(calculator, term, colours, terminfo):
+    with Pane(calculator, 80, 24, ["--terminal"], term=term, terminfo=terminfo) as p:
+        grid = Grid(80, 24)
+        key = KEY["Prime"]
+        if colours == "reverse":
+            c0, c1, r0, r1 = span(grid.face(key))
+            p.wait_for("the keypad between brackets", lambda s: s[r0][c0].ch == "[" and s[r0][c1].ch == "]")
+        else:
+            grid = p.wait_keypad()
+        col, row = press_cell(grid, key, "centre")
+        p.click(col, row)
+        p.wait_for(f"{term}: the flash on exactly the face's cells",
+                   lambda s: cells_where(s, flash_test(colours)) == grid.face(key), timeout=2.0)
+        result = run_dialog(p, ["10"], ["Give the value of n below which you want to find primes", "10",
+                                        "2 3 5 7", "no. of prime before n is: 4"])
+        expect_status(result, 0)
+        p.expect_restored(result)
 
 
 def test_resize_while_waiting(calculator):
@@ -778,18 +796,55 @@ def hangup_test(calculator, ignore_hup):
           + ("" if ignore_hup else ", or the end by SIGHUP"))
 
 
-def test_xterm_click(calculator, tool):
-    # A real xterm under Xvfb, without a display for the calculator inside
-    # it: xdotool clicks on the "x^n" face and types the numbers.
-    for program, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("xwininfo", "x11-utils"),
-                             ("xterm", "xterm")):
+def x_session(calculator, tool):
+    """A private Xvfb, as the window tests start it."""
+    for program, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("xwininfo", "x11-utils")):
         need(program, package)
     if not tool or not os.access(tool, os.X_OK):
         raise Skipped("window_tool is not built (it comes with the window tests)")
     import window_test
+    window_test.load_keys()
+    return window_test.Session(calculator, tool)
+
+
+def test_window_first_with_a_display(calculator, tool):
+    # In a terminal with a display, the keypad opens in the window; the
+    # dialog runs in the terminal.
+    import window_test
+    with x_session(calculator, tool) as s, Pane(calculator, 80, 24, display=s.env["DISPLAY"]) as p:
+        deadline = time.monotonic() + READY_TIMEOUT
+        while True:
+            found = s.run("xdotool", "search", "--onlyvisible", "--name", "^Calculator$")
+            if found.returncode == 0 and found.stdout.split():
+                s.window = found.stdout.split()[0].decode()
+                break
+            check(p.running() and time.monotonic() < deadline, "no window named Calculator appeared")
+            time.sleep(0.05)
+        while (img := s.screenshot()) is None or window_test.keypad_faults(img):
+            check(p.running() and time.monotonic() < deadline, "the keypad was not drawn in the window")
+        check(p.lines() == [] and p.flags() == p.flags("calc:9"), "the terminal was used for the keypad")
+        s.press(*KEY["Add(+)"].centre)
+        result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
+        expect_status(result, 0)
+
+
+def test_terminal_option_with_a_display(calculator, tool):
+    with x_session(calculator, tool) as s, Pane(calculator, 80, 24, ["--terminal"], display=s.env["DISPLAY"]) as p:
+        p.wait_keypad()
+        windows = s.run("xdotool", "search", "--name", "^Calculator$").stdout.split()
+        check(not windows, f"a window opened as well: {windows}")
+        p.keys("C-c")
+        expect_status(p.result(), -signal.SIGINT)
+
+
+def test_xterm_click(calculator, tool):
+    # A real xterm under Xvfb, without a display for the calculator inside
+    # it: xdotool clicks on the "x^n" face and types the numbers.
+    need("xterm", "xterm")
+    import window_test
     key = KEY["x^n"]
     grid = Grid(80, 24)
-    with window_test.Session(calculator, tool) as s, tempfile.TemporaryDirectory() as tmp:
+    with x_session(calculator, tool) as s, tempfile.TemporaryDirectory() as tmp:
         result_path, log = os.path.join(tmp, "result"), os.path.join(tmp, "xterm.log")
         inner = ["env", "-u", "DISPLAY", sys.executable, RUN_WATCHED, result_path, calculator]
         xterm = subprocess.Popen(["xterm", "-geometry", "80x24+0+0", "-fn", "fixed", "-b", "2", "+sb",
@@ -882,9 +937,8 @@ def run(name, calculator, tool):
         if name in table:
             case = table[name]
             return runner(calculator, *(case if isinstance(case, tuple) else (case,)))
-    if name == "xterm_click":
-        return test_xterm_click(calculator, tool)
-    return globals()["test_" + name](calculator)
+    test = globals()["test_" + name]
+    return test(calculator, tool) if test.__code__.co_argcount == 2 else test(calculator)
 
 
 def main():
