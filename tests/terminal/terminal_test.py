@@ -18,6 +18,7 @@ A test that cannot run here (no tmux, no xterm) prints "skipped: what, why"
 and ends with status 77.
 """
 
+import ctypes
 import fcntl
 import json
 import os
@@ -39,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 import keypad  # noqa: E402
+import window_test  # noqa: E402
 
 RUN_WATCHED = os.path.join(HERE, "run_watched.py")
 CANVAS = (500, 700)            # the keypad's own units, which the cells map back to
@@ -65,6 +67,11 @@ class Skipped(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def die_with_parent():
+    # Children get SIGKILL when this script goes, whatever way it goes.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def need(program, package):
@@ -802,7 +809,6 @@ def x_session(calculator, tool):
         need(program, package)
     if not tool or not os.access(tool, os.X_OK):
         raise Skipped("window_tool is not built (it comes with the window tests)")
-    import window_test
     window_test.load_keys()
     return window_test.Session(calculator, tool)
 
@@ -810,7 +816,6 @@ def x_session(calculator, tool):
 def test_window_first_with_a_display(calculator, tool):
     # In a terminal with a display, the keypad opens in the window; the
     # dialog runs in the terminal.
-    import window_test
     with x_session(calculator, tool) as s, Pane(calculator, 80, 24, display=s.env["DISPLAY"]) as p:
         deadline = time.monotonic() + READY_TIMEOUT
         while True:
@@ -841,7 +846,6 @@ def test_xterm_click(calculator, tool):
     # A real xterm under Xvfb, without a display for the calculator inside
     # it: xdotool clicks on the "x^n" face and types the numbers.
     need("xterm", "xterm")
-    import window_test
     key = KEY["x^n"]
     grid = Grid(80, 24)
     with x_session(calculator, tool) as s, tempfile.TemporaryDirectory() as tmp:
@@ -850,7 +854,7 @@ def test_xterm_click(calculator, tool):
         xterm = subprocess.Popen(["xterm", "-geometry", "80x24+0+0", "-fn", "fixed", "-b", "2", "+sb",
                                   "-tn", "xterm-256color", "-l", "-lf", log, "-e", *inner],
                                  env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL, preexec_fn=window_test.die_with_parent)
+                                 stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         try:
             deadline = time.monotonic() + READY_TIMEOUT
             while True:
@@ -955,7 +959,7 @@ def main():
     except Skipped as e:
         print(f"skipped: {name}: {e}")
         return SKIPPED
-    except Failure as e:
+    except (Failure, window_test.Failure) as e:
         print(f"FAIL {name}: {e}")
         return 1
     print(f"ok {name}")
