@@ -379,22 +379,25 @@ class Pane:
     def protocol(self):
         return mouse_protocol(self.term, dict(os.environ, **self.terminfo))
 
-    def mouse(self, col, row, button=0, release=False):
-        """One mouse report, in the terminal type's own format."""
+    def report(self, col, row, button=0, release=False):
+        """A mouse report, in the terminal type's own format: SGR
+        (ESC [ < button ; column ; row M, or m for a release) or X10 (ESC [ M
+        and three bytes: 32 + button, or 35 for a release, 33 + column and
+        33 + row)."""
         if self.protocol() == "sgr":
-            self.type(f"\x1b[<{button};{col + 1};{row + 1}{'m' if release else 'M'}")
-        else:
-            code = 3 if release else button
-            report = [0x1b, 0x5b, 0x4d, 32 + code, 33 + col, 33 + row]
-            self.tmux("send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in report))
+            return f"\x1b[<{button};{col + 1};{row + 1}{'m' if release else 'M'}".encode()
+        return bytes([0x1b, 0x5b, 0x4d, 32 + (3 if release else button), 33 + col, 33 + row])
+
+    def send(self, data):
+        """Bytes into the pane, as the terminal would write them."""
+        self.tmux("send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in data))
+
+    def mouse(self, col, row, button=0, release=False):
+        self.send(self.report(col, row, button, release))
 
     def click(self, col, row):
         """A press and its release in one write, as a quick click arrives."""
-        if self.protocol() == "sgr":
-            self.type(f"\x1b[<0;{col + 1};{row + 1}M\x1b[<0;{col + 1};{row + 1}m")
-        else:
-            report = [0x1b, 0x5b, 0x4d, 32, 33 + col, 33 + row, 0x1b, 0x5b, 0x4d, 35, 33 + col, 33 + row]
-            self.tmux("send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in report))
+        self.send(self.report(col, row) + self.report(col, row, release=True))
 
     def expect_restored(self, result):
         """The terminal as it was: stty's settings, tmux's mode flags."""
