@@ -398,8 +398,7 @@ bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
 }
 
 // Waits on the terminal and the signal pipe; false once the deadline (if
-// any) has passed. A terminal that reads as ready but gives nothing has been
-// closed.
+// any) has passed. readable: the terminal has something to read.
 bool await(const Clock::time_point* deadline, bool& readable)
 {
     int timeout = -1;
@@ -421,6 +420,8 @@ bool await(const Clock::time_point* deadline, bool& readable)
     return true;
 }
 
+// A terminal that reads as ready but gives nothing, with nothing waiting in
+// it, has been closed.
 void checkNotClosed(bool readable, bool keysRead)
 {
     int waiting = 0;
