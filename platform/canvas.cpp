@@ -84,6 +84,22 @@ bool finishOutput()
 
 } // namespace canvas
 
+namespace {
+
+canvas::Device wantedDevice = canvas::Device::Any;
+
+} // namespace
+
+void canvas::useDevice(Device device)
+{
+    wantedDevice = device;
+}
+
+canvas::Device kitcore::device()
+{
+    return wantedDevice;
+}
+
 Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message)
     : kind_(kind), id_(nextId++), x_(x), y_(y), w_(w), h_(h), message_(message ? message : "")
 {

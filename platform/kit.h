@@ -1,8 +1,9 @@
 // The graphics kit used by the keypad: a canvas with shapes placed by their
 // centre, a blocking click wait and timed pauses.
 //
-// Two implementations link against this header: the FLTK window
-// (platform/fltk) and the scripted kit used by the tests (platform/scripted).
+// Two programs link against this header: the real one, with the FLTK window
+// (platform/fltk) and the terminal keypad (platform/terminal), and the
+// scripted one, with the kit used by the tests (platform/scripted).
 #pragma once
 
 #include <string>
@@ -63,6 +64,13 @@ const char* environmentHelp();
 // (the scripted kit's log). Returns false, after one line on standard error,
 // when any of it could not be written.
 bool finishOutput();
+
+// Where the keypad is shown, in a program that has both a window and a
+// terminal keypad: the window when a display can be opened, else the
+// terminal (Any); or only one of them. Called before initCanvas; a kit
+// with one way of showing the keypad ignores it.
+enum class Device { Any, Window, Terminal };
+void useDevice(Device device);
 
 } // namespace canvas
 

@@ -7,10 +7,11 @@ mode=${1:-run}
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(cmake g++ make pkg-config libfltk1.3-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libgtest-dev libbenchmark-dev)
 if [ "$mode" = test ]; then
   packages+=(python3 xvfb xdotool x11-utils xauth clang libclang-rt-14-dev valgrind dpkg-dev file desktop-file-utils)
   packages+=(x11-xserver-utils libxtst-dev)  # the window tests: xrdb, and presses through XTest
+  packages+=(tmux xterm)
 fi
 
 missing=()

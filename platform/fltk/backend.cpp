@@ -257,6 +257,9 @@ void appear()
     window->wait_for_expose();
 }
 
+// The connection made by unusable(), kept for open().
+Display* probed = nullptr;
+
 // Paints pending changes and waits until the server has them, so that what
 // is on the screen matches the canvas when the caller goes on.
 void repaintNow()
@@ -271,7 +274,14 @@ void repaintNow()
 
 } // namespace
 
-namespace backend {
+namespace fltkkit {
+
+const char* unusable()
+{
+    if (!probed)
+        probed = XOpenDisplay(nullptr);
+    return probed ? "" : "cannot open the display";
+}
 
 void open(const char* title, int width, int height)
 {
@@ -279,7 +289,7 @@ void open(const char* title, int width, int height)
         return;
     Fl::fatal = fatalError;
     scale = scaleFromEnvironment();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = probed ? probed : XOpenDisplay(nullptr);
     if (!display)
         quit("cannot open the display", 1);
     fl_open_display(display);
@@ -395,4 +405,10 @@ bool finishOutput()
     return true;
 }
 
-} // namespace backend
+} // namespace fltkkit
+
+const backend::Kit backend::windowKit = {
+    fltkkit::unusable,     fltkkit::open,        fltkkit::close,       fltkkit::click,
+    fltkkit::pause,        fltkkit::colorLookup, fltkkit::shapeAdded,  fltkkit::fillChanged,
+    fltkkit::colorChanged, fltkkit::shapeRemoved, fltkkit::environmentHelp, fltkkit::finishOutput,
+};

@@ -1,0 +1,44 @@
+// The keypad on the terminal the program runs in, through curses.
+//
+// curses.h makes macros of common names (getch, erase, refresh, timeout), so
+// it is included by curses_screen.cpp alone, and that file includes no header
+// of the project but this one and the layout.
+#pragma once
+
+#include "platform/terminal/layout.h"
+
+#include <string>
+#include <vector>
+
+namespace termkit {
+
+// Why the keypad cannot be shown on this terminal, as the end of a sentence
+// ("the terminal type 'dumb' has no mouse support"), or "" when it can. Writes
+// nothing to the terminal.
+std::string unusable();
+
+// Takes the terminal over: alternate screen, keys neither echoed nor
+// buffered, mouse reports on, and handlers for the signals that end, stop
+// or resize the program. Ends the program with a message and status 1 when
+// that fails.
+void start(int canvasWidth, int canvasHeight);
+
+// The shapes of the canvas; they are painted by paint() and by the waits.
+void update(const std::vector<Shape>& shapes);
+void paint();
+
+// Blocks until the left button is pressed on the keypad; the press in canvas
+// units. Keys, other buttons and presses off the keypad are ignored.
+void waitPress(int& x, int& y);
+
+// Keeps the keypad on the screen, answering resizes and signals, for the
+// given time.
+void waitFor(int milliseconds);
+
+// Gives the terminal back as it was before start(): the button's release
+// and any pending input swallowed, mouse reports off, the normal screen and
+// the terminal's modes back, the signal handlers as they were. Does nothing
+// when the screen is not started.
+void finish();
+
+} // namespace termkit

@@ -1,0 +1,226 @@
+#include "platform/terminal/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace termkit {
+
+namespace {
+
+// The canvas unit under the centre of cell i of n over a length of size:
+// floor((i + 1/2) * size / n), worked out in whole numbers.
+int unitAt(int i, int n, int size)
+{
+    long long twice = (2LL * i + 1) * size;
+    return static_cast<int>(twice / (2LL * n));
+}
+
+// The cells of n whose units lie from low to high, both included. The
+// units grow with the cell, so the cells form one run.
+Span cellsOver(double low, double high, int n, int size)
+{
+    Span s;
+    for (int i = 0; i < n; ++i) {
+        int unit = unitAt(i, n, size);
+        if (unit < low || unit > high)
+            continue;
+        if (s.empty())
+            s.first = i;
+        s.last = i;
+    }
+    return s;
+}
+
+bool overlap(Span a, Span b)
+{
+    return !a.empty() && !b.empty() && a.first <= b.last && b.first <= a.last;
+}
+
+// Side by side with no cell between.
+bool adjacent(Span a, Span b)
+{
+    return !a.empty() && !b.empty() && (a.last + 1 == b.first || b.last + 1 == a.first);
+}
+
+bool holds(const Shape& face, double x, double y)
+{
+    return x >= face.x - face.width / 2 && x <= face.x + face.width / 2 && y >= face.y - face.height / 2 &&
+           y <= face.y + face.height / 2;
+}
+
+// The words of text in lines of at most width characters; a word longer
+// than that stands on a line of its own.
+std::vector<std::string> wrap(const std::string& text, int width)
+{
+    if (static_cast<int>(text.size()) <= width || text.find(' ') == std::string::npos)
+        return {text};
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = std::min(text.find(' ', pos), text.size());
+        std::string word = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += line.empty() ? word : " " + word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// Where a run of length cells centred on mid (in cells) begins, halves
+// rounded up.
+int startAround(double mid, int length)
+{
+    return static_cast<int>(std::floor(mid - length / 2.0 + 0.5));
+}
+
+Span lineSpan(const Line& line)
+{
+    return {line.col, line.col + static_cast<int>(line.text.size()) - 1};
+}
+
+bool facesFit(const std::vector<Face>& faces)
+{
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Face& a = faces[i];
+        if (a.cols.empty() || a.rows.empty())
+            return false;
+        for (std::size_t j = i + 1; j < faces.size(); ++j) {
+            const Face& b = faces[j];
+            bool rows = overlap(a.rows, b.rows);
+            bool cols = overlap(a.cols, b.cols);
+            if ((rows && (cols || adjacent(a.cols, b.cols))) || (cols && adjacent(a.rows, b.rows)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool labelsFit(const Layout& layout, const Grid& grid)
+{
+    for (const Label& label : layout.labels) {
+        for (const Line& line : label.lines) {
+            Span own = lineSpan(line);
+            if (line.row < 0 || line.row >= grid.rows || own.first < 0 || own.last >= grid.cols)
+                return false;
+            Span around = {own.first - 1, own.last + 1};
+            for (std::size_t f = 0; f < layout.faces.size(); ++f) {
+                const Face& face = layout.faces[f];
+                if (static_cast<int>(f) != label.face && line.row >= face.rows.first &&
+                    line.row <= face.rows.last && overlap(around, face.cols))
+                    return false;
+            }
+            for (const Label& other : layout.labels) {
+                if (&other == &label)
+                    continue;
+                for (const Line& o : other.lines)
+                    if (o.row == line.row && overlap(around, lineSpan(o)))
+                        return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int Grid::canvasX(int col) const
+{
+    return unitAt(col, cols, canvasWidth);
+}
+
+int Grid::canvasY(int row) const
+{
+    return unitAt(row, rows, canvasHeight);
+}
+
+Layout layOut(const std::vector<Shape>& shapes, const Grid& grid)
+{
+    Layout layout;
+    if (grid.cols <= 0 || grid.rows <= 0 || grid.canvasWidth <= 0 || grid.canvasHeight <= 0)
+        return layout;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& s = shapes[i];
+        if (s.face) {
+            layout.faces.push_back({i, cellsOver(s.x - s.width / 2, s.x + s.width / 2, grid.cols, grid.canvasWidth),
+                                    cellsOver(s.y - s.height / 2, s.y + s.height / 2, grid.rows, grid.canvasHeight)});
+            continue;
+        }
+        if (s.text.empty())
+            continue;
+        Label label = {i, -1, {}};
+        for (std::size_t f = layout.faces.size(); f-- > 0;) {
+            if (holds(shapes[layout.faces[f].shape], s.x, s.y)) {
+                label.face = static_cast<int>(f);
+                break;
+            }
+        }
+        // Centred on the face's cells; a text on no face, on its own point.
+        double midCol = s.x * grid.cols / grid.canvasWidth;
+        double midRow = s.y * grid.rows / grid.canvasHeight;
+        int width = grid.cols;
+        if (label.face >= 0) {
+            const Face& face = layout.faces[label.face];
+            if (!face.cols.empty() && !face.rows.empty()) {
+                midCol = (face.cols.first + face.cols.last + 1) / 2.0;
+                midRow = (face.rows.first + face.rows.last + 1) / 2.0;
+                width = face.cols.last - face.cols.first + 1;
+            }
+        }
+        std::vector<std::string> texts = wrap(s.text, width);
+        int top = startAround(midRow, static_cast<int>(texts.size()));
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            label.lines.push_back({top + static_cast<int>(k), startAround(midCol, static_cast<int>(texts[k].size())),
+                                   texts[k]});
+        layout.labels.push_back(label);
+    }
+    layout.fits = facesFit(layout.faces) && labelsFit(layout, grid);
+    return layout;
+}
+
+Size smallestFit(const std::vector<Shape>& shapes, int canvasWidth, int canvasHeight)
+{
+    // Each direction on its own, the other at one cell per unit, then both
+    // grown together until the keypad fits.
+    auto fits = [&](int cols, int rows) { return layOut(shapes, {cols, rows, canvasWidth, canvasHeight}).fits; };
+    Size size = {1, 1};
+    while (size.cols < canvasWidth && !fits(size.cols, canvasHeight))
+        ++size.cols;
+    while (size.rows < canvasHeight && !fits(size.cols, size.rows))
+        ++size.rows;
+    while (!fits(size.cols, size.rows) && (size.cols < canvasWidth || size.rows < canvasHeight)) {
+        size.cols = std::min(size.cols + 1, canvasWidth);
+        size.rows = std::min(size.rows + 1, canvasHeight);
+    }
+    return size;
+}
+
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size smallest, int canvasWidth, int canvasHeight)
+{
+    Placement p;
+    for (int cols = terminal.cols; cols >= smallest.cols; --cols) {
+        for (int rows = terminal.rows; rows >= smallest.rows; --rows) {
+            Grid grid = {cols, rows, canvasWidth, canvasHeight};
+            Layout layout = layOut(shapes, grid);
+            if (layout.fits) {
+                p.fits = true;
+                p.grid = grid;
+                p.left = (terminal.cols - cols) / 2;
+                p.top = (terminal.rows - rows) / 2;
+                p.layout = std::move(layout);
+                return p;
+            }
+        }
+    }
+    return p;
+}
+
+} // namespace termkit
