@@ -296,6 +296,7 @@ else
   # Nothing is mounted here out of the namespace, so this removes only the tree.
   trap 'rm -rf --one-file-system "$tree"' EXIT
 fi
+chmod 0755 "$tree"
 tar -C "$tree" --numeric-owner -xzf "$tarball" || fail "cannot unpack $tarball"
 
 # What a Debian 12 installation has and debootstrap leaves out: the updates
