@@ -277,6 +277,7 @@ if [ ! -s "$tarball" ]; then
   echo "making the bare tree with debootstrap (once; kept in $tarball)"
   mkdir -p "$cache" || fail "cannot make $cache"
   fresh=$(mktemp -d "$cache/tree.XXXXXX")
+  chmod 0755 "$fresh"
   if ! debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
      ! tar -C "$fresh" --numeric-owner -czf "$tarball.part" .; then
     rm -rf --one-file-system "$fresh" "$tarball.part"
@@ -296,8 +297,8 @@ else
   # Nothing is mounted here out of the namespace, so this removes only the tree.
   trap 'rm -rf --one-file-system "$tree"' EXIT
 fi
-chmod 0755 "$tree"
 tar -C "$tree" --numeric-owner -xzf "$tarball" || fail "cannot unpack $tarball"
+chmod 0755 "$tree"
 
 # What a Debian 12 installation has and debootstrap leaves out: the updates
 # and security sources, a host name that resolves (sudo asks), DNS.
