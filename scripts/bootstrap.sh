@@ -76,7 +76,8 @@ install_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
       echo "$me: these Debian packages are missing: ${missing[*]}" >&2
-      echo "$me: install them as root, then run this again: apt-get install --no-install-recommends ${missing[*]}" >&2
+      echo "$me: install them as root (apt-get update && apt-get install --no-install-recommends ${missing[*]})," \
+           "or install sudo, then run this again" >&2
       exit 1
     fi
     as_root=(sudo)
