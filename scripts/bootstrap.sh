@@ -89,6 +89,7 @@ install_packages() {
   if ! "${apt[@]}" update </dev/null ||
      ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null; then
     echo "$me: could not install: ${missing[*]}" >&2
+    echo "$me: as root: apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   mapfile -t missing < <(missing_packages)
