@@ -312,7 +312,7 @@ printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$name" >"$tree/etc/hosts"
 echo "$name" >"$tree/etc/hostname"
 cp -L /etc/resolv.conf "$tree/etc/resolv.conf"
 
-echo "tree $tree (${keep:+kept}${keep:-removed afterwards}), commit $rev, logs in $logs"
+echo "tree $tree ($([ -n "$keep" ] && echo kept || echo "removed afterwards")), commit $rev, logs in $logs"
 TRY_BARE_TREE=$tree unshare --mount --propagation private -- \
   "$0" --as "$as" --commit "$rev" --times "$times" --logs "$logs" "$command"
 status=$?
