@@ -97,7 +97,9 @@ done
 rev=$(git -C "$repo" rev-parse --verify --quiet "$commit^{commit}") || fail "no commit '$commit' in $repo"
 
 # ---- Inside the private mount namespace (the script runs itself there). ----
-if [ "${TRY_BARE_TREE:-}" ]; then
+# Both halves are functions, read whole before they run: editing or checking
+# out this file while a try runs does not change the try.
+inside() {
   tree=$TRY_BARE_TREE
   mounts=()
   # shellcheck disable=SC2317  # run by the trap
@@ -261,61 +263,71 @@ if [ "${TRY_BARE_TREE:-}" ]; then
     run_once "$i" || verdict=1
   done
   exit "$verdict"
-fi
+}
 
 # ---- Outside: the tree, the namespace, the clean-up. ----
-if [ -z "$logs" ]; then
-  logs=$(mktemp -d /tmp/try-bare-debian.XXXXXX)
-else
-  mkdir -p "$logs" || fail "cannot make $logs"
-fi
-logs=$(cd "$logs" && pwd)
-
-arch=$(dpkg --print-architecture)
-tarball=$cache/bookworm-minbase-$arch.tar.gz
-if [ ! -s "$tarball" ]; then
-  echo "making the bare tree with debootstrap (once; kept in $tarball)"
-  mkdir -p "$cache" || fail "cannot make $cache"
-  fresh=$(mktemp -d "$cache/tree.XXXXXX")
-  chmod 0755 "$fresh"
-  if ! debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
-     ! tar -C "$fresh" --numeric-owner -czf "$tarball.part" .; then
-    rm -rf --one-file-system "$fresh" "$tarball.part"
-    tail -20 "$logs/debootstrap.log"
-    fail "debootstrap failed (log in $logs/debootstrap.log)"
+outside() {
+  if [ -z "$logs" ]; then
+    logs=$(mktemp -d /tmp/try-bare-debian.XXXXXX)
+  else
+    mkdir -p "$logs" || fail "cannot make $logs"
   fi
-  rm -rf --one-file-system "$fresh"
-  mv "$tarball.part" "$tarball"
-fi
+  logs=$(cd "$logs" && pwd)
 
-if [ -n "$keep" ]; then
-  [ ! -e "$keep" ] || [ -z "$(ls -A "$keep")" ] || fail "$keep is not empty"
-  mkdir -p "$keep" || fail "cannot make $keep"
-  tree=$(cd "$keep" && pwd)
-else
-  tree=$(mktemp -d /var/tmp/bare-debian.XXXXXX)
-  # Nothing is mounted here out of the namespace, so this removes only the tree.
-  trap 'rm -rf --one-file-system "$tree"' EXIT
-fi
-tar -C "$tree" --numeric-owner -xzf "$tarball" || fail "cannot unpack $tarball"
-chmod 0755 "$tree"
+  arch=$(dpkg --print-architecture)
+  tarball=$cache/bookworm-minbase-$arch.tar.gz
+  if [ ! -s "$tarball" ]; then
+    echo "making the bare tree with debootstrap (once; kept in $tarball)"
+    mkdir -p "$cache" || fail "cannot make $cache"
+    fresh=$(mktemp -d "$cache/tree.XXXXXX")
+    chmod 0755 "$fresh"
+    if ! debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
+       ! tar -C "$fresh" --numeric-owner -czf "$tarball.part" .; then
+      rm -rf --one-file-system "$fresh" "$tarball.part"
+      tail -20 "$logs/debootstrap.log"
+      fail "debootstrap failed (log in $logs/debootstrap.log)"
+    fi
+    rm -rf --one-file-system "$fresh"
+    mv "$tarball.part" "$tarball"
+  fi
 
-# What a Debian 12 installation has and debootstrap leaves out: the updates
-# and security sources, a host name that resolves (sudo asks), DNS.
-cat >"$tree/etc/apt/sources.list" <<EOF
+  if [ -n "$keep" ]; then
+    [ ! -e "$keep" ] || [ -z "$(ls -A "$keep")" ] || fail "$keep is not empty"
+    mkdir -p "$keep" || fail "cannot make $keep"
+    tree=$(cd "$keep" && pwd)
+  else
+    tree=$(mktemp -d /var/tmp/bare-debian.XXXXXX)
+    # Nothing is mounted here out of the namespace, so this removes only the tree.
+    trap 'rm -rf --one-file-system "$tree"' EXIT
+  fi
+  tar -C "$tree" --numeric-owner -xzf "$tarball" || fail "cannot unpack $tarball"
+  chmod 0755 "$tree"
+
+  # What a Debian 12 installation has and debootstrap leaves out: the updates
+  # and security sources, a host name that resolves (sudo asks), DNS.
+  cat >"$tree/etc/apt/sources.list" <<EOF
 deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security_mirror bookworm-security main
 EOF
-name=$(cat /proc/sys/kernel/hostname)
-printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$name" >"$tree/etc/hosts"
-echo "$name" >"$tree/etc/hostname"
-cp -L /etc/resolv.conf "$tree/etc/resolv.conf"
+  name=$(cat /proc/sys/kernel/hostname)
+  printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$name" >"$tree/etc/hosts"
+  echo "$name" >"$tree/etc/hostname"
+  cp -L /etc/resolv.conf "$tree/etc/resolv.conf"
 
-echo "tree $tree ($([ -n "$keep" ] && echo kept || echo "removed afterwards")), commit $rev, logs in $logs"
-TRY_BARE_TREE=$tree unshare --mount --propagation private -- \
-  "$0" --as "$as" --commit "$rev" --times "$times" --logs "$logs" "$command"
-status=$?
-printf '\n%s: %s as %s, %d run(s): %s; logs in %s\n' "$me" "$command" "$as" "$times" \
-  "$([ "$status" -eq 0 ] && echo passed || echo FAILED)" "$logs"
-exit "$status"
+  echo "tree $tree ($([ -n "$keep" ] && echo kept || echo "removed afterwards")), commit $rev, logs in $logs"
+  TRY_BARE_TREE=$tree unshare --mount --propagation private -- \
+    "$0" --as "$as" --commit "$rev" --times "$times" --logs "$logs" "$command"
+  status=$?
+  printf '\n%s: %s as %s, %d run(s): %s; logs in %s\n' "$me" "$command" "$as" "$times" \
+    "$([ "$status" -eq 0 ] && echo passed || echo FAILED)" "$logs"
+  exit "$status"
+}
+
+if [ -n "${TRY_BARE_TREE:-}" ]; then
+  inside
+else
+  outside
+fi
+# shellcheck disable=SC2317  # stops bash reading on, should the file grow
+exit
