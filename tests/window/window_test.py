@@ -126,7 +126,7 @@ class Session:
     def start_xvfb(self):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0", "800x800x24"],
+            ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp", "-screen", "0", "800x800x24"],
             pass_fds=[write_fd], stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log,
             preexec_fn=die_with_parent)
         os.close(write_fd)
