@@ -1,52 +1,174 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, builds, then either starts
-# the calculator ("run") or runs every test ("test").
-set -euo pipefail
+# A newcomer's two commands on Debian: install the Debian packages that are
+# missing, build into build/, then start the calculator ("run") or run every
+# test ("test"). See usage below.
+set -uo pipefail
 
-mode=${1:-run}
-cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+me=bootstrap.sh
+usage() {
+  cat <<'EOF'
+Usage: bash scripts/bootstrap.sh [run|test]
+Install the Debian packages that are missing, build into build/, then
 
-packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libgtest-dev libbenchmark-dev)
-if [ "$mode" = test ]; then
-  packages+=(python3 xvfb xdotool x11-utils xauth clang libclang-rt-14-dev valgrind dpkg-dev file desktop-file-utils)
-  packages+=(x11-xserver-utils libxtst-dev)  # the window tests: xrdb, and presses through XTest
-  packages+=(tmux xterm)
-fi
+  run     (the default) build the calculator alone and start it
+  test    build everything and run every test: CTest, CTest again in a
+          build with the address and undefined-behaviour sanitizers
+          (build-asan/), then scripts/extra-checks.sh; every stage runs,
+          and a summary names what passed, failed and was skipped
+  --help  display this help and exit
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+The packages are installed with apt-get, as root or through sudo; without
+either, the missing ones are named and nothing is installed.
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
+Exit status: 0 when everything passed (for run: the calculator's status),
+1 when a package could not be installed or a stage failed, 2 for a bad
+command line.
+EOF
+}
 
-case "$mode" in
-run)
-  exec ./build/calculator
-  ;;
-test)
-  ctest --test-dir build --output-on-failure -j"$jobs"
-
-  # The same suite built with the address and undefined-behaviour sanitizers.
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
-  cmake --build build-asan -j"$jobs"
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
-
-  if [ -x scripts/extra-checks.sh ]; then
-    scripts/extra-checks.sh
-  fi
+mode=run
+case "$#:${1-}" in
+0:) ;;
+1:run | 1:test) mode=$1 ;;
+1:--help) usage; exit 0 ;;
+1:*)
+  echo "$me: unknown command '$1'" >&2
+  usage >&2
+  exit 2
   ;;
 *)
-  echo "usage: $0 run|test" >&2
+  echo "$me: one command at most, not: $*" >&2
+  usage >&2
   exit 2
   ;;
 esac
+
+cd "$(dirname "$0")/.." || exit 1
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+
+# What building and running need, then what the tests need besides.
+run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev)
+test_packages=(python3 libgtest-dev libbenchmark-dev
+               xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
+               clang libclang-rt-14-dev valgrind groff
+               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
+packages=("${run_packages[@]}")
+[ "$mode" = run ] || packages+=("${test_packages[@]}")
+
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# Installs the missing packages, or names them and ends with status 1.
+install_packages() {
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "$me: no dpkg-query or apt-get here; install these Debian packages, or what your system calls them: ${packages[*]}" >&2
+    exit 1
+  fi
+  local missing
+  mapfile -t missing < <(missing_packages)
+  [ ${#missing[@]} -gt 0 ] || return 0
+
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "$me: these Debian packages are missing: ${missing[*]}" >&2
+      echo "$me: install them as root (apt-get update && apt-get install --no-install-recommends ${missing[*]})," \
+           "or install sudo, then run this again" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  # The package lists may be absent (a fresh debootstrap) or stale. Nothing
+  # here may read standard input: in run mode it is the calculator's.
+  local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+  if ! "${apt[@]}" update </dev/null ||
+     ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null; then
+    echo "$me: could not install: ${missing[*]}" >&2
+    echo "$me: as root: apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  mapfile -t missing < <(missing_packages)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "$me: still not installed: ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+install_packages
+
+if [ "$mode" = run ]; then
+  # Tests and benchmarks are left to their own detection (see CMakeLists.txt):
+  # a build tree set up for the tests keeps them, and only the program is built.
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build build --parallel "$jobs" --target calculator || exit 1
+  exec ./build/calculator
+fi
+
+# Test mode: every stage runs, even after another has failed, unless it
+# needs what failed; the summary at the end names them all.
+passed=() failed=() skipped=() not_run=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# stage NAME COMMAND...: runs COMMAND, its standard output also in $log.
+stage() {
+  local name=$1 status
+  shift
+  printf '\n== %s\n' "$name"
+  "$@" | tee "$log"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ]; then passed+=("$name"); else failed+=("$name"); fi
+  return "$status"
+}
+
+# list WORD...: the words, separated by ", ".
+list() { local out; printf -v out '%s, ' "$@"; echo "${out%, }"; }
+
+# Reads "skipped: ..." lines from the standard input into skipped.
+note_skips() {
+  mapfile -t -O ${#skipped[@]} skipped
+}
+
+build_tree() {
+  cmake -S . -B "$@" -DCALC_WITH_TESTS=ON && cmake --build "$1" --parallel "$jobs"
+}
+
+# build_and_test DIR NAME CMAKE-OPTION...
+build_and_test() {
+  local dir=$1 name=$2
+  shift 2
+  if stage "$name build" build_tree "$dir" "$@"; then
+    # What CMake left out while configuring (tests it lists but disables).
+    note_skips < <(sed -n 's/^-- \(skipped: .*\)/\1/p' "$log")
+    stage "$name tests" ctest --test-dir "$dir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$jobs}"
+    local tests
+    mapfile -t tests < <(sed -n '/^The following tests did not run:/,/^$/ s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$log")
+    [ ${#tests[@]} -eq 0 ] || skipped+=("skipped: $name tests: $(list "${tests[@]}"), listed but not run by CTest")
+  else
+    not_run+=("$name tests (the $name build failed)")
+    return 1
+  fi
+}
+
+build_and_test build main -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_WITH_BENCH=ON
+main_built=$?
+build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
+
+if [ "$main_built" -eq 0 ]; then
+  stage "extra checks" scripts/extra-checks.sh
+  note_skips < <(sed -n '/^== extra checks$/,$ s/^skipped: /skipped: extra checks: /p' "$log")
+else
+  not_run+=("extra checks (the main build failed)")
+fi
+
+printf '\n== summary\n'
+[ ${#passed[@]} -eq 0 ] || echo "passed: $(list "${passed[@]}")"
+for line in "${skipped[@]}"; do echo "$line"; done
+for line in "${not_run[@]}"; do echo "not run: $line"; done
+[ ${#failed[@]} -eq 0 ] || echo "failed: $(list "${failed[@]}")"
+[ ${#failed[@]} -eq 0 ] && [ ${#not_run[@]} -eq 0 ]

@@ -12,7 +12,19 @@ check_fuzz() {
   local dir=build-fuzz
   mkdir -p "$dir"
   if ! command -v clang++ >/dev/null; then
-    fail "fuzz: clang++ is not installed"
+    skip "fuzzing" "clang++ is not installed (Debian packages clang libclang-rt-14-dev)"
+    return
+  fi
+  if ! command -v python3 >/dev/null; then
+    skip "fuzzing" "python3, which makes the seeds, is not installed (Debian package python3)"
+    return
+  fi
+  # libFuzzer comes apart from clang, in clang's runtime package.
+  local version
+  version=$(clang++ -dumpversion | cut -d. -f1)
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+       clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+    skip "fuzzing" "clang++ cannot link libFuzzer (Debian package libclang-rt-$version-dev)"
     return
   fi
   if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -17,7 +17,9 @@ check_manual() {
   else
     skip "manual page rendering check" "groff is not installed (Debian package groff)"
   fi
-  if [ -x "$scripted" ]; then
+  if ! command -v python3 >/dev/null; then
+    skip "manual examples check" "python3 is not installed (Debian package python3)"
+  elif [ -x "$scripted" ]; then
     if python3 packaging/check_manual.py "$scripted" packaging/calculator.1; then
       pass "manual: examples"
     else

@@ -22,7 +22,7 @@ valgrind_runs=(
 check_valgrind() {
   note "valgrind memcheck on whole runs"
   if ! command -v valgrind >/dev/null; then
-    fail "valgrind: not installed"
+    skip "valgrind memcheck" "valgrind is not installed (Debian package valgrind)"
     return
   fi
   if [ ! -x "$scripted" ]; then

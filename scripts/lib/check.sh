@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 scripted=${CALC_SCRIPTED:-build/calculator-scripted}
 export KEYPAD_TABLE=${KEYPAD_TABLE:-$PWD/build/keypad.tsv}
 check_failures=0
