@@ -13,6 +13,7 @@ Usage: scripted_environment_test.py CALCULATOR-SCRIPTED
 
 import os
 import pwd
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -95,9 +96,16 @@ def run_case(scripted, click, log, status, stderr):
         if log is not UNSET:
             path = log if log == "" or log.startswith("/") else os.path.join(folder, log)
             env["KEYPAD_LOG"] = path
+        program, preexec = scripted, None
+        if log == "locked/x.log" and os.geteuid() == 0:
+            # Run as nobody, from a copy that nobody can reach whatever the
+            # folders above the build tree let others do.
+            program = os.path.join(folder, "calculator-scripted")
+            shutil.copy(scripted, program)
+            preexec = as_nobody
         try:
-            done = subprocess.run([scripted], input=b"3\n4\n", capture_output=True, env=env, timeout=10,
-                                  preexec_fn=as_nobody if log == "locked/x.log" else None)
+            done = subprocess.run([program], input=b"3\n4\n", capture_output=True, env=env, timeout=10,
+                                  preexec_fn=preexec)
         except subprocess.TimeoutExpired:
             return "timed out (blocked on the log?)"
         want_err = stderr.format(log=path)
