@@ -184,9 +184,13 @@ inside() {
       status=$?
       echo "status $status; the summary:"
       sed -n '/^== summary$/,$p' "$log" | tail -n +2 | sed 's/^/  /'
-      # On a fresh machine, as root, the test mode installs all it needs.
-      if [ "$as" = root ] && [ "$status" -eq 0 ] && sed -n '/^== summary$/,$p' "$log" | grep -q '^skipped: '; then
-        echo "skipped parts as root on a fresh machine"
+      # On a fresh machine, as root, the test mode installs all it needs: a
+      # part skipped for a missing tool is a failure here. (What the machine
+      # itself cannot do, such as control-flow marks Debian 12's start files
+      # lack, stays a skip.)
+      if [ "$as" = root ] && [ "$status" -eq 0 ] &&
+         sed -n '/^== summary$/,$p' "$log" | grep '^skipped: ' | grep -qiE 'not installed|not found|missing'; then
+        echo "parts skipped for a missing tool, as root on a fresh machine"
         status=1
       fi
       ;;
