@@ -18,7 +18,6 @@ A test that cannot run here (no tmux, no xterm) prints "skipped: what, why"
 and ends with status 77.
 """
 
-import ctypes
 import fcntl
 import json
 import os
@@ -41,6 +40,8 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 import keypad  # noqa: E402
 import window_test  # noqa: E402
+from window_test import Failure, Skipped, check  # noqa: E402
+from xvfb import die_with_parent  # noqa: E402
 
 RUN_WATCHED = os.path.join(HERE, "run_watched.py")
 CANVAS = (500, 700)            # the keypad's own units, which the cells map back to
@@ -54,24 +55,6 @@ FLAGS = ["alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "ke
 BRIGHT_RED, RED = 9, 1
 
 KEYS = KEY = None
-
-
-class Failure(Exception):
-    pass
-
-
-class Skipped(Exception):
-    """The test cannot run here; the message says what and why."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def die_with_parent():
-    # Children get SIGKILL when this script goes, whatever way it goes.
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def need(program, package):
@@ -962,7 +945,7 @@ def main():
     except Skipped as e:
         print(f"skipped: {name}: {e}")
         return SKIPPED
-    except (Failure, window_test.Failure) as e:
+    except Failure as e:
         print(f"FAIL {name}: {e}")
         return 1
     print(f"ok {name}")
