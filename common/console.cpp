@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include "common/number_format.h"
+#include "common/output_buffer.h"
 
 #include <iostream>
 
@@ -20,27 +21,60 @@ bool defaultFormat()
            std::cout.width() == 0;
 }
 
-// Writes n characters to std::cout as std::cout.write does, straight into
-// its buffer when the stream is good and has neither a tie to flush first
-// nor unitbuf to flush after: badbit once the buffer takes no more.
+// True when a write to std::cout is nothing but the characters handed to
+// its buffer: the stream is good and has neither a tie to flush first nor
+// unitbuf to flush after.
+bool plainWrites()
+{
+    return std::cout.good() && !std::cout.tie() && !(std::cout.flags() & std::ios_base::unitbuf);
+}
+
+// std::cout's buffer when it is the console's own and writes are plain:
+// the writers then make their characters in it directly. nullptr
+// otherwise.
+OutputBuffer* inPlace()
+{
+    OutputBuffer& own = standardOutput();
+    return std::cout.rdbuf() == &own && plainWrites() ? &own : nullptr;
+}
+
+// Writes n characters to std::cout as std::cout.write does: straight into
+// its buffer when writes are plain, badbit once the buffer takes no more.
 void put(const char* s, std::size_t n)
 {
-    if (!std::cout.good() || std::cout.tie() || (std::cout.flags() & std::ios_base::unitbuf)) {
+    if (!plainWrites()) {
         std::cout.write(s, static_cast<std::streamsize>(n));
         return;
     }
-    std::streambuf* out = std::cout.rdbuf();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::streambuf::traits_type::eq_int_type(out->sputc(s[i]), std::streambuf::traits_type::eof())) {
-            std::cout.setstate(std::ios_base::badbit);
+    if (std::cout.rdbuf()->sputn(s, static_cast<std::streamsize>(n)) != static_cast<std::streamsize>(n))
+        std::cout.setstate(std::ios_base::badbit);
+}
+
+// Writes the characters that make(out) puts at out, at most
+// numberformat::maxLength of them, as put does: made in place when
+// std::cout's buffer is the console's and has room for them.
+template <typename Make>
+void putMade(Make make)
+{
+    if (OutputBuffer* out = inPlace()) {
+        if (char* at = out->room(numberformat::maxLength)) {
+            out->made(make(at));
             return;
         }
     }
+    char digits[numberformat::maxLength];
+    put(digits, static_cast<std::size_t>(make(digits) - digits));
 }
 
 } // namespace
 
 namespace console {
+
+int writeError()
+{
+    OutputBuffer& own = standardOutput();
+    return std::cout.rdbuf() == &own ? own.firstError() : 0;
+}
 
 void text(std::string_view s)
 {
@@ -67,22 +101,18 @@ void number(double v)
         text("nan");
         return;
     }
-    if (defaultFormat()) {
-        char digits[numberformat::maxLength];
-        put(digits, static_cast<std::size_t>(numberformat::general6(v, digits) - digits));
-    } else {
+    if (defaultFormat())
+        putMade([v](char* at) { return numberformat::general6(v, at); });
+    else
         std::cout << v;
-    }
 }
 
 void number(int v)
 {
-    if (defaultFormat()) {
-        char digits[numberformat::maxLength];
-        put(digits, static_cast<std::size_t>(numberformat::decimal(v, digits) - digits));
-    } else {
+    if (defaultFormat())
+        putMade([v](char* at) { return numberformat::decimal(v, at); });
+    else
         std::cout << v;
-    }
 }
 
 } // namespace console

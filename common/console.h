@@ -10,11 +10,17 @@
 namespace console {
 
 // Readies std::cin and std::cout for the dialogs: buffers of their own
-// instead of stdio's, and the fast number reader behind std::cin (reads
-// stay `std::cin >> v`, with the standard stream's results to the bit).
-// Called once, first thing in main, before any input or output on the
-// standard streams; later calls do nothing.
+// instead of stdio's (std::cout's writes to descriptor 1 itself, see
+// common/output_buffer.h), and the fast number reader behind std::cin
+// (reads stay `std::cin >> v`, with the standard stream's results to the
+// bit). Called once, first thing in main, before any input or output on
+// the standard streams; later calls do nothing.
 void start();
+
+// The errno of the first write to standard output that failed, while
+// std::cout writes through the buffer of start; 0 while none has, or when
+// std::cout has another buffer.
+int writeError();
 
 // True while std::cin reads the program's standard input, false while a
 // caller has handed it another buffer (the fuzzer and the tests do).

@@ -15,7 +15,10 @@
 // locale; tests/unit/common_console_input_test.cpp compares the two.
 #include "common/console.h"
 
+#include "common/output_buffer.h"
+
 #include <charconv>
+#include <cxxabi.h>
 #include <cstdint>
 #include <cstdlib>
 #include <ios>
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -59,8 +63,13 @@ private:
     std::string large_;
 };
 
-// The read position: the character there, until the input runs out.
-struct Cursor {
+// The read position: the character there, until the input runs out. The
+// readers below take it as a template parameter, one of two kinds that
+// take the same characters in the same way: a peek (sgetc) at the
+// character there and, to move on, a take (sbumpc) and a peek at the next.
+//
+// IteratorCursor walks the facet's iterators, which do just that.
+struct IteratorCursor {
     Iterator& in;
     Iterator end;
     bool atEnd = in == end;
@@ -72,16 +81,41 @@ struct Cursor {
         if (!atEnd)
             ch = *in;
     }
-    // Takes a leading '+' or '-'; true for '-'.
-    bool sign()
-    {
-        if (atEnd || (ch != '+' && ch != '-'))
-            return false;
-        const bool negative = ch == '-';
-        next();
-        return negative;
-    }
 };
+
+// BufferCursor works on the stream's buffer itself, for console::readEach:
+// snextc is sbumpc and then sgetc, the calls the iterators make.
+class BufferCursor {
+public:
+    explicit BufferCursor(std::streambuf& buffer, int first) : buffer_(buffer) { look(first); }
+
+    bool atEnd = false;
+    char ch = '\0';
+
+    void next() { look(buffer_.snextc()); }
+
+private:
+    using Traits = std::streambuf::traits_type;
+    void look(int c)
+    {
+        atEnd = Traits::eq_int_type(c, Traits::eof());
+        if (!atEnd)
+            ch = Traits::to_char_type(c);
+    }
+
+    std::streambuf& buffer_;
+};
+
+// Takes a leading '+' or '-'; true for '-'.
+template <typename Cursor>
+bool takeSign(Cursor& at)
+{
+    if (at.atEnd || (at.ch != '+' && at.ch != '-'))
+        return false;
+    const bool negative = at.ch == '-';
+    at.next();
+    return negative;
+}
 
 // Stage 2 of floating-point extraction in the classic locale (no digit
 // grouping, '.' as the decimal point): an optional sign; digits (leading
@@ -114,10 +148,10 @@ struct FloatText {
     bool exact = true;         // digits, fractionDigits and exponentValue hold the number
 };
 
-// Continues the extraction at in, with t holding everything before it.
-Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
+// Continues the extraction at the cursor, with t holding everything before it.
+template <typename Cursor>
+void continueFloat(Cursor& at, FloatText& t)
 {
-    Cursor at{in, end};
     while (!at.atEnd) {
         const char c = at.ch;
         if (c >= '0' && c <= '9') {
@@ -160,7 +194,6 @@ Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
         at.next();
     }
     t.atEnd = at.atEnd;
-    return in;
 }
 
 // What readFloat's scan has seen: a sign, digits and a point.
@@ -291,12 +324,11 @@ void convert(const FloatText& t, locale_t c, State& err, T& v)
     convertLikeStrtod(t, c, err, v);
 }
 
-template <typename T>
-Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
+template <typename T, typename Cursor>
+void readFloat(Cursor& at, locale_t c, State& err, T& v)
 {
     Scanned s;
-    Cursor at{in, end};
-    s.negative = at.sign();
+    s.negative = takeSign(at);
     for (; !at.atEnd; at.next()) {
         const char ch = at.ch;
         const unsigned digit = static_cast<unsigned char>(ch) - unsigned('0');
@@ -310,11 +342,11 @@ Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
         } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.anyDigit)) {
             // More than the scan keeps: the rest with every character.
             FloatText t = canonical(s);
-            in = continueFloat(in, end, t);
+            continueFloat(at, t);
             convert(t, c, err, v);
             if (t.atEnd)
                 err |= std::ios_base::eofbit;
-            return in;
+            return;
         } else {
             break;
         }
@@ -336,17 +368,16 @@ Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
-    return in;
 }
 
 // Decimal integers as the standard facet reads them into a long: an
 // optional sign, digits; no digit at all stores 0 and fails; a value
 // beyond the range stores the largest value of its sign and fails (the
 // digits are all consumed). operator>>(int&) narrows the result itself.
-Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
+template <typename Cursor>
+void readDecimal(Cursor& at, State& err, long& v)
 {
-    Cursor at{in, end};
-    const bool negative = at.sign();
+    const bool negative = takeSign(at);
     using Unsigned = unsigned long;
     const Unsigned limit = negative ? Unsigned(std::numeric_limits<long>::max()) + 1
                                     : Unsigned(std::numeric_limits<long>::max());
@@ -373,7 +404,6 @@ Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
-    return in;
 }
 
 // Only ever installed over the classic locale (see console::start), whose
@@ -383,26 +413,150 @@ class NumberReader : public std::num_get<char> {
 public:
     explicit NumberReader(locale_t c) : c_(c) {}
 
+    // The conversions of do_get below, on a cursor of either kind.
+    template <typename Cursor>
+    void get(Cursor& at, State& err, long& v) const
+    {
+        readDecimal(at, err, v);
+    }
+    template <typename Cursor, typename T>
+    void get(Cursor& at, State& err, T& v) const
+    {
+        readFloat(at, c_, err, v);
+    }
+
 protected:
     iter_type do_get(iter_type in, iter_type end, std::ios_base& io, State& err, long& v) const override
     {
         // Octal, hexadecimal and prefix-detected input keep the standard reader.
         if ((io.flags() & std::ios_base::basefield) != std::ios_base::dec)
             return std::num_get<char>::do_get(in, end, io, err, v);
-        return readDecimal(in, end, err, v);
+        IteratorCursor at{in, end};
+        get(at, err, v);
+        return in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, float& v) const override
     {
-        return readFloat(in, end, c_, err, v);
+        IteratorCursor at{in, end};
+        get(at, err, v);
+        return in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, double& v) const override
     {
-        return readFloat(in, end, c_, err, v);
+        IteratorCursor at{in, end};
+        get(at, err, v);
+        return in;
     }
 
 private:
     locale_t c_;
 };
+
+// The conversion of one value as `std::cin >> v` makes it once the sentry
+// has let it through: operator>>(int&) reads a long and narrows it itself,
+// the largest int of the sign and a failure when it does not fit.
+template <typename Cursor>
+void getValue(const NumberReader& reader, Cursor& at, State& err, int& v)
+{
+    long wide;
+    reader.get(at, err, wide);
+    if (wide < std::numeric_limits<int>::min()) {
+        err |= std::ios_base::failbit;
+        v = std::numeric_limits<int>::min();
+    } else if (wide > std::numeric_limits<int>::max()) {
+        err |= std::ios_base::failbit;
+        v = std::numeric_limits<int>::max();
+    } else {
+        v = static_cast<int>(wide);
+    }
+}
+
+template <typename Cursor, typename T>
+void getValue(const NumberReader& reader, Cursor& at, State& err, T& v)
+{
+    reader.get(at, err, v);
+}
+
+// console::readEach: the reads `std::cin >> v` makes, one element after
+// the other, with what the stream does around the conversion (its sentry
+// and its handling of exceptions) done here once per element, the same
+// calls on the buffer in the same order, and the conversion of NumberReader
+// called directly. Used while std::cin has NumberReader, throws no
+// exceptions and, for ints, reads decimals; otherwise it is `std::cin >> v`
+// for each element.
+template <typename T>
+void readEach(std::span<T> values)
+{
+    std::istream& in = std::cin;
+    const std::locale locale = in.getloc();
+    const auto* reader = dynamic_cast<const NumberReader*>(&std::use_facet<std::num_get<char>>(locale));
+    const bool decimal = (in.flags() & std::ios_base::basefield) == std::ios_base::dec;
+    if (!reader || in.exceptions() != std::ios_base::goodbit || (std::is_same_v<T, int> && !decimal)) {
+        for (T& v : values)
+            in >> v;
+        return;
+    }
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(locale);
+    using Traits = std::streambuf::traits_type;
+    bool flushed = false;
+    for (T& v : values) {
+        // The sentry: a stream that is not good fails the read and takes
+        // nothing, and so does every read after it.
+        if (!in.good()) {
+            in.setstate(std::ios_base::failbit);
+            return;
+        }
+        State err = std::ios_base::goodbit;
+        int c = Traits::eof();
+        try {
+            // The sentry flushes the tied stream before every read. Nothing
+            // is written during these reads, so once a flush has left
+            // std::cout good, the next finds nothing to hand on and does
+            // nothing (in the program's output buffer as in the standard
+            // ones): one flush before the first read is enough. A stream
+            // that is not good is flushed every time, as the sentry does.
+            std::ostream* tie = in.tie();
+            if (tie && (!flushed || !tie->good())) {
+                tie->flush();
+                flushed = true;
+            }
+            // White space is skipped with sgetc and snextc, as the sentry
+            // skips it.
+            std::streambuf& buffer = *in.rdbuf();
+            if (in.flags() & std::ios_base::skipws) {
+                c = buffer.sgetc();
+                while (!Traits::eq_int_type(c, Traits::eof()) && ctype.is(std::ctype_base::space, Traits::to_char_type(c)))
+                    c = buffer.snextc();
+                if (Traits::eq_int_type(c, Traits::eof()))
+                    err = std::ios_base::eofbit;
+            }
+        } catch (abi::__forced_unwind&) {
+            in.setstate(std::ios_base::badbit);
+            throw;
+        } catch (...) {
+            // As the sentry: a buffer that throws makes the stream bad.
+            in.setstate(std::ios_base::badbit);
+        }
+        if (!in.good() || err != std::ios_base::goodbit) {
+            in.setstate(err | std::ios_base::failbit);
+            return;
+        }
+        try {
+            std::streambuf& buffer = *in.rdbuf();
+            BufferCursor at(buffer, (in.flags() & std::ios_base::skipws) ? c : buffer.sgetc());
+            getValue(*reader, at, err, v);
+        } catch (abi::__forced_unwind&) {
+            in.setstate(std::ios_base::badbit);
+            throw;
+        } catch (...) {
+            // As the extraction: a buffer that throws makes the stream bad,
+            // with nothing stored (the conversion stores at the end).
+            in.setstate(std::ios_base::badbit);
+        }
+        if (err != std::ios_base::goodbit)
+            in.setstate(err);
+    }
+}
 
 // The buffer through which std::cin reads the program's standard input:
 // the library's at first, the one of console::start after it.
@@ -417,6 +571,21 @@ bool readsStandardInput()
     return std::cin.rdbuf() == standardInput;
 }
 
+void readEach(std::span<int> values)
+{
+    ::readEach(values);
+}
+
+void readEach(std::span<float> values)
+{
+    ::readEach(values);
+}
+
+void readEach(std::span<double> values)
+{
+    ::readEach(values);
+}
+
 void start()
 {
     static const bool started = [] {
@@ -425,6 +594,10 @@ void start()
         // mixes stdio with them on the same stream, and std::cin stays tied
         // to std::cout, so every prompt is flushed before the next read.
         std::ios_base::sync_with_stdio(false);
+        // std::cout then writes through the console's own buffer, which
+        // writes to the descriptor itself, rather than through the
+        // library's file buffer.
+        std::cout.rdbuf(&standardOutput());
         // The "C" locale lives as long as the program. Without it std::cin
         // keeps the standard reader.
         const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
