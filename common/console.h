@@ -5,6 +5,7 @@
 // not-a-number whatever its sign bit, and "-0" for negative zero.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace console {
@@ -38,5 +39,12 @@ void endline();
 void number(double v);
 inline void number(float v) { number(static_cast<double>(v)); }
 void number(int v);
+
+// Writes every value as number does, each followed by the text after: the
+// characters of number(values[0]), text(after), number(values[1]),
+// text(after) and so on, made faster for a long row.
+void numbers(std::span<const float> values, std::string_view after);
+void numbers(std::span<const double> values, std::string_view after);
+void numbers(std::span<const int> values, std::string_view after);
 
 } // namespace console

@@ -67,10 +67,12 @@ private:
 // readers below take it as a template parameter, one of two kinds that
 // take the same characters in the same way: a peek (sgetc) at the
 // character there and, to move on, a take (sbumpc) and a peek at the next.
+// A reader takes its cursor by value and returns it where it stopped, so
+// that the position stays in registers while it reads.
 //
 // IteratorCursor walks the facet's iterators, which do just that.
 struct IteratorCursor {
-    Iterator& in;
+    Iterator in;
     Iterator end;
     bool atEnd = in == end;
     char ch = atEnd ? '\0' : *in;
@@ -87,12 +89,12 @@ struct IteratorCursor {
 // snextc is sbumpc and then sgetc, the calls the iterators make.
 class BufferCursor {
 public:
-    explicit BufferCursor(std::streambuf& buffer, int first) : buffer_(buffer) { look(first); }
+    BufferCursor(std::streambuf& buffer, int first) : buffer_(&buffer) { look(first); }
 
     bool atEnd = false;
     char ch = '\0';
 
-    void next() { look(buffer_.snextc()); }
+    void next() { look(buffer_->snextc()); }
 
 private:
     using Traits = std::streambuf::traits_type;
@@ -103,7 +105,7 @@ private:
             ch = Traits::to_char_type(c);
     }
 
-    std::streambuf& buffer_;
+    std::streambuf* buffer_;
 };
 
 // Takes a leading '+' or '-'; true for '-'.
@@ -150,7 +152,7 @@ struct FloatText {
 
 // Continues the extraction at the cursor, with t holding everything before it.
 template <typename Cursor>
-void continueFloat(Cursor& at, FloatText& t)
+Cursor continueFloat(Cursor at, FloatText& t)
 {
     while (!at.atEnd) {
         const char c = at.ch;
@@ -194,6 +196,7 @@ void continueFloat(Cursor& at, FloatText& t)
         at.next();
     }
     t.atEnd = at.atEnd;
+    return at;
 }
 
 // What readFloat's scan has seen: a sign, digits and a point.
@@ -209,7 +212,8 @@ struct Scanned {
 // The scanned characters as one canonical text with the same value and
 // the same state: the sign, the digits with the point before the last
 // fractionDigits of them, or a lone point.
-FloatText canonical(const Scanned& s)
+// (Taken by value, so that the scan's state need not live in memory.)
+FloatText canonical(Scanned s)
 {
     FloatText t;
     t.negative = s.negative;
@@ -252,23 +256,27 @@ constexpr T powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // value, as strtod's: digits up to 2^53 and powers up to 10^22 for a
 // double, 2^24 and 10^10 for a float. Returns false for anything else.
 template <typename T>
-bool quickValue(const FloatText& t, T& v)
+bool quickValue(bool negative, std::uint64_t digits, int scale, T& v)
 {
     constexpr bool single = std::is_same_v<T, float>;
     constexpr std::uint64_t largestDigits = single ? (1u << 24) : (std::uint64_t(1) << 53);
     constexpr int largestPower = single ? 10 : 22;
-    if (!t.exact || t.digits > largestDigits)
+    if (digits > largestDigits || scale < -largestPower || scale > largestPower)
         return false;
-    const int scale = (t.exponentNegative ? -t.exponentValue : t.exponentValue) - t.fractionDigits;
-    if (scale < -largestPower || scale > largestPower)
-        return false;
-    T value = static_cast<T>(t.digits);
+    T value = static_cast<T>(digits);
     if (scale > 0)
         value = value * powersOfTen<T>[scale];
     else if (scale < 0)
         value = value / powersOfTen<T>[-scale];
-    v = t.negative ? -value : value;
+    v = negative ? -value : value;
     return true;
+}
+
+template <typename T>
+bool quickValue(const FloatText& t, T& v)
+{
+    const int scale = (t.exponentNegative ? -t.exponentValue : t.exponentValue) - t.fractionDigits;
+    return t.exact && quickValue(t.negative, t.digits, scale, v);
 }
 
 // What the standard facet does with the collected text: strtod in the "C"
@@ -324,8 +332,29 @@ void convert(const FloatText& t, locale_t c, State& err, T& v)
     convertLikeStrtod(t, c, err, v);
 }
 
+// The rest of a number the scan below does not keep (an exponent, a
+// twentieth significant digit) and its conversion, with every character
+// kept. Out of line, as the conversion of a scanned number that is not
+// exact, so that the scan stays small.
 template <typename T, typename Cursor>
-void readFloat(Cursor& at, locale_t c, State& err, T& v)
+[[gnu::noinline]] Cursor readLongFloat(Cursor at, Scanned s, locale_t c, State& err, T& v)
+{
+    FloatText t = canonical(s);
+    at = continueFloat(at, t);
+    convert(t, c, err, v);
+    if (t.atEnd)
+        err |= std::ios_base::eofbit;
+    return at;
+}
+
+template <typename T>
+[[gnu::noinline]] void convertScanned(Scanned s, locale_t c, State& err, T& v)
+{
+    convert(canonical(s), c, err, v);
+}
+
+template <typename T, typename Cursor>
+Cursor readFloat(Cursor at, locale_t c, State& err, T& v)
 {
     Scanned s;
     s.negative = takeSign(at);
@@ -340,13 +369,7 @@ void readFloat(Cursor& at, locale_t c, State& err, T& v)
         } else if (ch == '.' && !s.point) {
             s.point = true;
         } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.anyDigit)) {
-            // More than the scan keeps: the rest with every character.
-            FloatText t = canonical(s);
-            continueFloat(at, t);
-            convert(t, c, err, v);
-            if (t.atEnd)
-                err |= std::ios_base::eofbit;
-            return;
+            return readLongFloat(at, s, c, err, v);
         } else {
             break;
         }
@@ -355,19 +378,12 @@ void readFloat(Cursor& at, locale_t c, State& err, T& v)
         // Nothing to convert: a sign or a point at most.
         v = 0;
         err |= std::ios_base::failbit;
-    } else {
-        FloatText t;
-        t.mantissa = true;
-        t.negative = s.negative;
-        t.digits = s.digits;
-        t.fractionDigits = s.fractionDigits;
-        if (!quickValue(t, v)) {
-            t = canonical(s);
-            convert(t, c, err, v);
-        }
+    } else if (!quickValue(s.negative, s.digits, -s.fractionDigits, v)) {
+        convertScanned(s, c, err, v);
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
+    return at;
 }
 
 // Decimal integers as the standard facet reads them into a long: an
@@ -375,7 +391,7 @@ void readFloat(Cursor& at, locale_t c, State& err, T& v)
 // beyond the range stores the largest value of its sign and fails (the
 // digits are all consumed). operator>>(int&) narrows the result itself.
 template <typename Cursor>
-void readDecimal(Cursor& at, State& err, long& v)
+Cursor readDecimal(Cursor at, State& err, long& v)
 {
     const bool negative = takeSign(at);
     using Unsigned = unsigned long;
@@ -404,6 +420,7 @@ void readDecimal(Cursor& at, State& err, long& v)
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
+    return at;
 }
 
 // Only ever installed over the classic locale (see console::start), whose
@@ -415,14 +432,14 @@ public:
 
     // The conversions of do_get below, on a cursor of either kind.
     template <typename Cursor>
-    void get(Cursor& at, State& err, long& v) const
+    Cursor get(Cursor at, State& err, long& v) const
     {
-        readDecimal(at, err, v);
+        return readDecimal(at, err, v);
     }
     template <typename Cursor, typename T>
-    void get(Cursor& at, State& err, T& v) const
+    Cursor get(Cursor at, State& err, T& v) const
     {
-        readFloat(at, c_, err, v);
+        return readFloat(at, c_, err, v);
     }
 
 protected:
@@ -431,21 +448,15 @@ protected:
         // Octal, hexadecimal and prefix-detected input keep the standard reader.
         if ((io.flags() & std::ios_base::basefield) != std::ios_base::dec)
             return std::num_get<char>::do_get(in, end, io, err, v);
-        IteratorCursor at{in, end};
-        get(at, err, v);
-        return in;
+        return get(IteratorCursor{in, end}, err, v).in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, float& v) const override
     {
-        IteratorCursor at{in, end};
-        get(at, err, v);
-        return in;
+        return get(IteratorCursor{in, end}, err, v).in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, double& v) const override
     {
-        IteratorCursor at{in, end};
-        get(at, err, v);
-        return in;
+        return get(IteratorCursor{in, end}, err, v).in;
     }
 
 private:
@@ -456,7 +467,7 @@ private:
 // has let it through: operator>>(int&) reads a long and narrows it itself,
 // the largest int of the sign and a failure when it does not fit.
 template <typename Cursor>
-void getValue(const NumberReader& reader, Cursor& at, State& err, int& v)
+void getValue(const NumberReader& reader, Cursor at, State& err, int& v)
 {
     long wide;
     reader.get(at, err, wide);
@@ -472,18 +483,17 @@ void getValue(const NumberReader& reader, Cursor& at, State& err, int& v)
 }
 
 template <typename Cursor, typename T>
-void getValue(const NumberReader& reader, Cursor& at, State& err, T& v)
+void getValue(const NumberReader& reader, Cursor at, State& err, T& v)
 {
     reader.get(at, err, v);
 }
 
 // console::readEach: the reads `std::cin >> v` makes, one element after
-// the other, with what the stream does around the conversion (its sentry
-// and its handling of exceptions) done here once per element, the same
-// calls on the buffer in the same order, and the conversion of NumberReader
-// called directly. Used while std::cin has NumberReader, throws no
-// exceptions and, for ints, reads decimals; otherwise it is `std::cin >> v`
-// for each element.
+// the other: what the stream does around the conversion (its sentry, its
+// handling of exceptions) done here, the same calls on the buffer in the
+// same order, and the conversion of NumberReader called directly. Used
+// while std::cin has NumberReader, throws no exceptions and, for ints,
+// reads decimals; otherwise it is `std::cin >> v` for each element.
 template <typename T>
 void readEach(std::span<T> values)
 {
@@ -496,36 +506,40 @@ void readEach(std::span<T> values)
             in >> v;
         return;
     }
-    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(locale);
     using Traits = std::streambuf::traits_type;
-    bool flushed = false;
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(locale);
+    const bool skipSpace = (in.flags() & std::ios_base::skipws) != 0;
+    std::ostream* const tie = in.tie();
+    // Whether the next read flushes the tied stream first, as the sentry
+    // of every read does: see below.
+    bool flush = tie != nullptr;
     for (T& v : values) {
-        // The sentry: a stream that is not good fails the read and takes
+        // The sentry: a stream that is not good fails the read, which takes
         // nothing, and so does every read after it.
         if (!in.good()) {
             in.setstate(std::ios_base::failbit);
             return;
         }
+        std::streambuf& buffer = *in.rdbuf();  // a good stream has one
         State err = std::ios_base::goodbit;
         int c = Traits::eof();
         try {
-            // The sentry flushes the tied stream before every read. Nothing
-            // is written during these reads, so once a flush has left
-            // std::cout good, the next finds nothing to hand on and does
-            // nothing (in the program's output buffer as in the standard
-            // ones): one flush before the first read is enough. A stream
-            // that is not good is flushed every time, as the sentry does.
-            std::ostream* tie = in.tie();
-            if (tie && (!flushed || !tie->good())) {
+            if (flush) {
                 tie->flush();
-                flushed = true;
+                // Nothing is written while these reads go on. A flush that
+                // leaves std::cout good has written all it had, and the next
+                // would find nothing to write and do nothing at all (in the
+                // program's output buffer as in the standard ones): the
+                // first is enough. While std::cout is not good, each read
+                // flushes it, as the sentry does.
+                flush = !tie->good();
             }
             // White space is skipped with sgetc and snextc, as the sentry
             // skips it.
-            std::streambuf& buffer = *in.rdbuf();
-            if (in.flags() & std::ios_base::skipws) {
+            if (skipSpace) {
                 c = buffer.sgetc();
-                while (!Traits::eq_int_type(c, Traits::eof()) && ctype.is(std::ctype_base::space, Traits::to_char_type(c)))
+                while (!Traits::eq_int_type(c, Traits::eof()) &&
+                       ctype.is(std::ctype_base::space, Traits::to_char_type(c)))
                     c = buffer.snextc();
                 if (Traits::eq_int_type(c, Traits::eof()))
                     err = std::ios_base::eofbit;
@@ -542,9 +556,11 @@ void readEach(std::span<T> values)
             return;
         }
         try {
-            std::streambuf& buffer = *in.rdbuf();
-            BufferCursor at(buffer, (in.flags() & std::ios_base::skipws) ? c : buffer.sgetc());
-            getValue(*reader, at, err, v);
+            // Without skipping, the first look at the input is the
+            // conversion's, as in the facet.
+            if (!skipSpace)
+                c = buffer.sgetc();
+            getValue(*reader, BufferCursor(buffer, c), err, v);
         } catch (abi::__forced_unwind&) {
             in.setstate(std::ios_base::badbit);
             throw;

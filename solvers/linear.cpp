@@ -84,11 +84,8 @@ void lineareqn()
         }
     }
 
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            console::number(MatA[i][j]);
-            console::text(" ");
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        console::numbers(std::span<const float>(MatA[i], count), " ");
         console::text(" ");
         console::number(MatB[i]);
         console::endline();
