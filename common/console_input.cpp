@@ -199,14 +199,14 @@ Cursor continueFloat(Cursor at, FloatText& t)
     return at;
 }
 
-// What readFloat's scan has seen: a sign, digits and a point.
+// What readFloat's scan has seen: a sign, fewer than 20 digits (leading
+// zeros included, so that their value is exact) and a point.
 struct Scanned {
     bool negative = false;
     bool point = false;
-    bool anyDigit = false;
-    std::uint64_t digits = 0;  // as in FloatText
-    int digitCount = 0;
-    int fractionDigits = 0;
+    int length = 0;            // digit characters
+    std::uint64_t digits = 0;  // their value
+    int fractionDigits = 0;    // how many of them follow the point
 };
 
 // The scanned characters as one canonical text with the same value and
@@ -218,18 +218,19 @@ FloatText canonical(Scanned s)
     FloatText t;
     t.negative = s.negative;
     t.point = s.point;
-    t.mantissa = s.anyDigit;
+    t.mantissa = s.length > 0;
     t.digits = s.digits;
-    t.digitCount = s.digitCount;
     t.fractionDigits = s.fractionDigits;
     if (s.negative)
         t.chars.push('-');
-    if (s.anyDigit) {
+    if (s.length > 0) {
         char text[20];
         const auto [last, ec] = std::to_chars(text, text + sizeof text, s.digits);
         (void)ec;
-        // Zeros in front, so that at least one digit precedes the point.
         const int written = static_cast<int>(last - text);
+        // The significant digits: those of the value.
+        t.digitCount = s.digits == 0 ? 0 : written;
+        // Zeros in front, so that at least one digit precedes the point.
         const int zeros = written > s.fractionDigits ? 0 : s.fractionDigits + 1 - written;
         const int whole = written + zeros - s.fractionDigits;
         for (int i = 0; i < written + zeros; ++i) {
@@ -256,14 +257,16 @@ constexpr T powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // value, as strtod's: digits up to 2^53 and powers up to 10^22 for a
 // double, 2^24 and 10^10 for a float. Returns false for anything else.
 template <typename T>
-bool quickValue(bool negative, std::uint64_t digits, int scale, T& v)
+[[gnu::always_inline]] inline bool quickValue(bool negative, std::uint64_t digits, int scale, T& v)
 {
     constexpr bool single = std::is_same_v<T, float>;
     constexpr std::uint64_t largestDigits = single ? (1u << 24) : (std::uint64_t(1) << 53);
     constexpr int largestPower = single ? 10 : 22;
     if (digits > largestDigits || scale < -largestPower || scale > largestPower)
         return false;
-    T value = static_cast<T>(digits);
+    // (Through a signed integer, which converts in one instruction: the
+    // value is below 2^53.)
+    T value = static_cast<T>(static_cast<std::int64_t>(digits));
     if (scale > 0)
         value = value * powersOfTen<T>[scale];
     else if (scale < 0)
@@ -361,20 +364,19 @@ Cursor readFloat(Cursor at, locale_t c, State& err, T& v)
     for (; !at.atEnd; at.next()) {
         const char ch = at.ch;
         const unsigned digit = static_cast<unsigned char>(ch) - unsigned('0');
-        if (digit < 10 && s.digitCount < 19 && s.fractionDigits < 10000) {
+        if (digit < 10 && s.length < 19) {
             s.digits = s.digits * 10 + digit;
-            s.digitCount += s.digits != 0;
+            ++s.length;
             s.fractionDigits += s.point;
-            s.anyDigit = true;
         } else if (ch == '.' && !s.point) {
             s.point = true;
-        } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.anyDigit)) {
+        } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.length > 0)) {
             return readLongFloat(at, s, c, err, v);
         } else {
             break;
         }
     }
-    if (!s.anyDigit) {
+    if (s.length == 0) {
         // Nothing to convert: a sign or a point at most.
         v = 0;
         err |= std::ios_base::failbit;
