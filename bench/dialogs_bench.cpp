@@ -1,10 +1,12 @@
 // Timings of the dialogs that read, write or compute the most, each run in
-// process with standard input and output on in-memory buffers: Linear Eqn
-// at its 100 equations, Matrix at its limits, Prime at its bound of 1000
-// and the slowest triangle found. Beside them, in the same run, their
-// baselines: the console's number reading and writing against the
-// standard stream's own conversions, and Prime's sieve against the
-// division marking it replaced.
+// process with standard input on an in-memory buffer and standard output
+// through the program's own buffer to /dev/null: Linear Eqn at its 100
+// equations, Matrix at its limits, Prime at its bound of 1000 and the
+// slowest triangle found. Beside them, in the same run, their baselines:
+// the console's number reading and writing against the standard stream's
+// own conversions, a table read and written a row at a time against one
+// number at a time, and Prime's sieve against the division marking it
+// replaced.
 #include "algebra/algebra.h"
 #include "algebra/prime.h"
 #include "common/console.h"
@@ -189,6 +191,30 @@ void writeFloats(benchmark::State& state, bool consoleWriter)
     }
 }
 
+// 100 rows of 100 floats, each followed by a space, as Linear Eqn writes
+// its table: a row at a time, or one number and one space at a time.
+void writeFloatRows(benchmark::State& state, bool rows)
+{
+    Input in("");
+    OnBuffers buffers(in, Reader::console);
+    float table[100][100];
+    for (int i = 0; i < 100 * 100; ++i)
+        table[i / 100][i % 100] = written(i);
+    for (auto _ : state) {
+        for (const auto& row : table) {
+            if (rows) {
+                console::numbers(row, " ");
+            } else {
+                for (float v : row) {
+                    console::number(v);
+                    console::text(" ");
+                }
+            }
+            console::endline();
+        }
+    }
+}
+
 void writeInts(benchmark::State& state, bool consoleWriter)
 {
     Input in("");
@@ -247,6 +273,9 @@ const int registered = [] {
         ->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats", writeFloats, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats (stream <<)", writeFloats, false)->Unit(micro);
+    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats", writeFloatRows, true)->Unit(micro);
+    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats (one at a time)", writeFloatRows, false)
+        ->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints", writeInts, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints (stream <<)", writeInts, false)->Unit(micro);
 
