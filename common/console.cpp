@@ -122,8 +122,11 @@ void writeEach(std::span<const T> values, std::string_view after)
                 if (!at)
                     break;
                 char* end = make(static_cast<Wide>(values[i]), at);
-                std::memcpy(end, after.data(), after.size());
-                out->made(end + after.size());
+                // A character or two as a rule: copied here rather than by
+                // a call to memcpy.
+                for (char c : after)
+                    *end++ = c;
+                out->made(end);
             }
         }
         if (i < values.size()) {
