@@ -8,19 +8,34 @@
 #include <emmintrin.h>
 #endif
 
-// Four elements at a time where the processor has AVX: asked of the C
-// library, which found out at start-up (no CPUID of our own, which is slow
-// in a virtual machine). Only for x86-64 with GCC or Clang and the glibc
-// header that tells.
-#if defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
+// Four elements at a time where the processor has AVX and the system keeps
+// its registers: x86-64 with GCC or Clang.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 #define SINGLE_ROWS_AVX 1
 #endif
 
 namespace {
 
 #if defined(SINGLE_ROWS_AVX)
+// The register state the system saves (XCR0): bit 1 the SSE registers, bit 2
+// the upper halves of the AVX ones.
+__attribute__((target("xsave"))) unsigned long long savedRegisterState()
+{
+    return _xgetbv(0);
+}
+
+// Asked of the processor the first time the rows are needed, not at the
+// start of every run (CPUID is slow in a virtual machine).
+bool processorHasAvx()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_AVX) || !(c & bit_OSXSAVE))
+        return false;
+    return (savedRegisterState() & 6) == 6;
+}
+
 // The elements from j on, four at a time while four are left, with the
 // 256-bit forms of the instructions the two-at-a-time loop below uses:
 // the same conversions, products and differences in double and the same
@@ -43,7 +58,7 @@ __attribute__((target("avx"))) int subtractFour(float* row, const double* pivot,
 bool subtractScaledUsesAvx()
 {
 #if defined(SINGLE_ROWS_AVX)
-    static const bool avx = CPU_FEATURE_ACTIVE(AVX);
+    static const bool avx = processorHasAvx();
     return avx;
 #else
     return false;
