@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/prompt.h"
 #include "tests/unit/test_scale.h"
+#include "tests/unit/value_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -80,17 +81,6 @@ private:
     bool failing_;
 };
 
-template <typename T>
-std::string bits(T v)
-{
-    if constexpr (std::is_same_v<T, int>)
-        return std::to_string(v);
-    else if constexpr (std::is_same_v<T, float>)
-        return std::to_string(std::bit_cast<std::uint32_t>(v));
-    else
-        return std::to_string(std::bit_cast<std::uint64_t>(v));
-}
-
 // The ways std::cin can be set up for a read.
 struct Reading {
     std::size_t chunk = 4096;
@@ -141,7 +131,7 @@ std::string outcome(const std::string& text, int n, const Reading& how, bool tab
 
     std::string log = "thrown " + thrown + "; values";
     for (T v : values)
-        log += " " + bits(v);
+        log += " " + valueBits(v);
     log += "; state " + std::to_string(static_cast<int>(std::cin.rdstate()));
     log += "; unread \"" + input.rest() + "\"";
     log += "; tied \"" + tiedBuffer.str() + "\" state " + std::to_string(static_cast<int>(tied.rdstate()));
