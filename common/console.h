@@ -13,9 +13,10 @@ namespace console {
 // Readies std::cin and std::cout for the dialogs: buffers of their own
 // instead of stdio's (std::cout's writes to descriptor 1 itself, see
 // common/output_buffer.h), and the fast number reader behind std::cin
-// (reads stay `std::cin >> v`, with the standard stream's results to the
-// bit). Called once, first thing in main, before any input or output on
-// the standard streams; later calls do nothing.
+// (reads stay `std::cin >> v`, or readEach of common/prompt.h, with the
+// standard stream's results to the bit). Called once, first thing in main,
+// before any input or output on the standard streams; later calls do
+// nothing.
 void start();
 
 // The errno of the first write to standard output that failed, while

@@ -13,6 +13,11 @@
 // range). So every read consumes the same characters, stores the same
 // value and sets the same state bits as the standard facet in the classic
 // locale; tests/unit/common_console_input_test.cpp compares the two.
+//
+// Tables (console::readEach) skip the stream's extraction: the work of its
+// sentry is done here, the conversion called directly, with the same calls
+// on the buffer, so that a table of reads leaves what the same reads one
+// by one leave; tests/unit/common_console_table_test.cpp compares them.
 #include "common/console.h"
 
 #include "common/output_buffer.h"
