@@ -1,17 +1,23 @@
 // Timings of the dialogs that read, write or compute the most, each run in
-// process with standard input and output on in-memory buffers: Linear Eqn
-// at its 100 equations, Matrix at its limits, Prime at its bound of 1000
-// and the slowest triangle found. Beside them, in the same run, their
-// baselines: the console's number reading and writing against the
-// standard stream's own conversions, and Prime's sieve against the
-// division marking it replaced.
+// process with standard input on an in-memory buffer and standard output
+// through the program's own buffer to /dev/null: Linear Eqn at its 100
+// equations, Matrix at its limits, Prime at its bound of 1000 and the
+// slowest triangle found. Beside them, in the same run, their baselines:
+// the console's number reading and writing against the standard stream's
+// own conversions, a table read and written a row at a time against one
+// number at a time, and Prime's sieve against the division marking it
+// replaced.
 #include "algebra/algebra.h"
 #include "algebra/prime.h"
 #include "common/console.h"
+#include "common/prompt.h"
 #include "solvers/solvers.h"
 #include "tests/unit/prime_reference.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <iostream>
@@ -31,46 +37,34 @@ private:
     std::string text_;
 };
 
-// Standard output into a buffer the size of a file stream's, emptied
-// whenever it is full.
-class Output : public std::streambuf {
-public:
-    Output() { setp(buffer_, buffer_ + sizeof buffer_); }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        setp(buffer_, buffer_ + sizeof buffer_);
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            sputc(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-
-private:
-    char buffer_[8192];
-};
-
 // Which number reader std::cin uses while a benchmark runs.
 enum class Reader { console, standard };
 
-// std::cin and std::cout on the two buffers while it lives; with
-// Reader::standard, std::cin has the classic locale's own number reader.
+// While it lives: std::cin on the in-memory input, with Reader::standard
+// the classic locale's own number reader; std::cout on the program's own
+// output buffer as the calculator has it, with descriptor 1 on /dev/null,
+// so that every end of line is a write to a device as in a whole run.
 class OnBuffers {
 public:
-    OnBuffers(Input& in, Output& out, Reader reader)
+    OnBuffers(Input& in, Reader reader)
     {
         console::start();
         savedLocale_ = std::cin.getloc();
         if (reader == Reader::standard)
             std::cin.imbue(std::locale::classic());
         savedIn_ = std::cin.rdbuf(&in);
-        savedOut_ = std::cout.rdbuf(&out);
+        std::cout.flush();
+        savedOut_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
     }
     ~OnBuffers()
     {
         std::cout.flush();
+        dup2(savedOut_, STDOUT_FILENO);
+        close(savedOut_);
         std::cin.rdbuf(savedIn_);
-        std::cout.rdbuf(savedOut_);
         std::cin.imbue(savedLocale_);
         std::cin.clear();
         std::cout.clear();
@@ -79,14 +73,13 @@ public:
 private:
     std::locale savedLocale_;
     std::streambuf* savedIn_;
-    std::streambuf* savedOut_;
+    int savedOut_;
 };
 
 void runDialog(benchmark::State& state, void (*dialog)(), const std::string& input, Reader reader)
 {
     Input in(input);
-    Output out;
-    OnBuffers buffers(in, out, reader);
+    OnBuffers buffers(in, reader);
     for (auto _ : state) {
         in.rewind();
         std::cin.clear();
@@ -152,8 +145,7 @@ constexpr int linearWrites = 100 * 100 + 100 + 100;
 void readFloats(benchmark::State& state, Reader reader)
 {
     Input in(typedNumbers(linearReads, 3));
-    Output out;
-    OnBuffers buffers(in, out, reader);
+    OnBuffers buffers(in, reader);
     float v = 0;
     for (auto _ : state) {
         in.rewind();
@@ -161,6 +153,21 @@ void readFloats(benchmark::State& state, Reader reader)
         for (int i = 0; i < linearReads; ++i)
             std::cin >> v;
         benchmark::DoNotOptimize(v);
+    }
+}
+
+// The same numbers read as Linear Eqn reads them, a row of 100 at a time.
+void readFloatRows(benchmark::State& state)
+{
+    Input in(typedNumbers(linearReads, 3));
+    OnBuffers buffers(in, Reader::console);
+    float row[100];
+    for (auto _ : state) {
+        in.rewind();
+        std::cin.clear();
+        for (int i = 0; i < linearReads / 100; ++i)
+            console::readEach(row);
+        benchmark::DoNotOptimize(row);
     }
 }
 
@@ -173,8 +180,7 @@ float written(int i)
 void writeFloats(benchmark::State& state, bool consoleWriter)
 {
     Input in("");
-    Output out;
-    OnBuffers buffers(in, out, Reader::console);
+    OnBuffers buffers(in, Reader::console);
     for (auto _ : state) {
         for (int i = 0; i < linearWrites; ++i) {
             if (consoleWriter)
@@ -185,11 +191,34 @@ void writeFloats(benchmark::State& state, bool consoleWriter)
     }
 }
 
+// 100 rows of 100 floats, each followed by a space, as Linear Eqn writes
+// its table: a row at a time, or one number and one space at a time.
+void writeFloatRows(benchmark::State& state, bool rows)
+{
+    Input in("");
+    OnBuffers buffers(in, Reader::console);
+    float table[100][100];
+    for (int i = 0; i < 100 * 100; ++i)
+        table[i / 100][i % 100] = written(i);
+    for (auto _ : state) {
+        for (const auto& row : table) {
+            if (rows) {
+                console::numbers(row, " ");
+            } else {
+                for (float v : row) {
+                    console::number(v);
+                    console::text(" ");
+                }
+            }
+            console::endline();
+        }
+    }
+}
+
 void writeInts(benchmark::State& state, bool consoleWriter)
 {
     Input in("");
-    Output out;
-    OnBuffers buffers(in, out, Reader::console);
+    OnBuffers buffers(in, Reader::console);
     for (auto _ : state) {
         for (int i = 0; i < 800; ++i) {
             const int v = i * 2654435 - 1000000000;
@@ -239,10 +268,14 @@ const int registered = [] {
     }
 
     benchmark::RegisterBenchmark("console/read 10100 floats", readFloats, Reader::console)->Unit(micro);
+    benchmark::RegisterBenchmark("console/read 10100 floats in rows", readFloatRows)->Unit(micro);
     benchmark::RegisterBenchmark("console/read 10100 floats (standard reader)", readFloats, Reader::standard)
         ->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats", writeFloats, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats (stream <<)", writeFloats, false)->Unit(micro);
+    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats", writeFloatRows, true)->Unit(micro);
+    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats (one at a time)", writeFloatRows, false)
+        ->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints", writeInts, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints (stream <<)", writeInts, false)->Unit(micro);
 

@@ -1,8 +1,11 @@
 #include "common/console.h"
 
 #include "common/number_format.h"
+#include "common/output_buffer.h"
 
+#include <cstring>
 #include <iostream>
+#include <type_traits>
 
 namespace {
 
@@ -20,20 +23,116 @@ bool defaultFormat()
            std::cout.width() == 0;
 }
 
-// Writes n characters to std::cout as std::cout.write does, straight into
-// its buffer when the stream is good and has neither a tie to flush first
-// nor unitbuf to flush after: badbit once the buffer takes no more.
+// True when a write to std::cout is nothing but the characters handed to
+// its buffer: the stream is good and has neither a tie to flush first nor
+// unitbuf to flush after.
+bool plainWrites()
+{
+    return std::cout.good() && !std::cout.tie() && !(std::cout.flags() & std::ios_base::unitbuf);
+}
+
+// std::cout's buffer when it is the console's own and writes are plain:
+// the writers then make their characters in it directly. nullptr
+// otherwise.
+OutputBuffer* inPlace()
+{
+    OutputBuffer& own = standardOutput();
+    return std::cout.rdbuf() == &own && plainWrites() ? &own : nullptr;
+}
+
+// Writes n characters to std::cout as std::cout.write does: straight into
+// its buffer when writes are plain (copied in place when it is the
+// console's and has room), badbit once the buffer takes no more.
 void put(const char* s, std::size_t n)
 {
-    if (!std::cout.good() || std::cout.tie() || (std::cout.flags() & std::ios_base::unitbuf)) {
+    if (OutputBuffer* out = inPlace()) {
+        if (char* at = out->room(static_cast<std::ptrdiff_t>(n))) {
+            std::memcpy(at, s, n);
+            out->made(at + n);
+            return;
+        }
+    }
+    if (!plainWrites()) {
         std::cout.write(s, static_cast<std::streamsize>(n));
         return;
     }
-    std::streambuf* out = std::cout.rdbuf();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::streambuf::traits_type::eq_int_type(out->sputc(s[i]), std::streambuf::traits_type::eof())) {
-            std::cout.setstate(std::ios_base::badbit);
+    if (std::cout.rdbuf()->sputn(s, static_cast<std::streamsize>(n)) != static_cast<std::streamsize>(n))
+        std::cout.setstate(std::ios_base::badbit);
+}
+
+// The characters of a number in the default format at out, at most
+// numberformat::maxLength of them; returns their end. Every not-a-number
+// is "nan", whatever its sign bit.
+char* make(double v, char* out)
+{
+    if (v != v) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    return numberformat::general6(v, out);
+}
+
+char* make(int v, char* out)
+{
+    return numberformat::decimal(v, out);
+}
+
+// One number, as number() writes it: made in place when std::cout's
+// buffer is the console's and has room, else made aside and put.
+template <typename T>
+void writeNumber(T v)
+{
+    if (!defaultFormat()) {
+        // Not-a-numbers are "nan" in every format; the rest is the stream's.
+        if constexpr (std::is_same_v<T, double>) {
+            if (v != v) {
+                console::text("nan");
+                return;
+            }
+        }
+        std::cout << v;
+        return;
+    }
+    if (OutputBuffer* out = inPlace()) {
+        if (char* at = out->room(numberformat::maxLength)) {
+            out->made(make(v, at));
             return;
+        }
+    }
+    char digits[numberformat::maxLength];
+    put(digits, static_cast<std::size_t>(make(v, digits) - digits));
+}
+
+// console::numbers: number(v) and text(after) for each value. While
+// std::cout's buffer is the console's, writes are plain, the format is the
+// default and the buffer has room, the characters are made in place one
+// value after the other; none of these can change meanwhile, since
+// nothing else is written. Where the buffer is full, one value and its
+// text go the ordinary way (which writes the buffer out), and the
+// conditions are looked at afresh.
+template <typename Wide, typename T>
+void writeEach(std::span<const T> values, std::string_view after)
+{
+    const std::ptrdiff_t room = numberformat::maxLength + static_cast<std::ptrdiff_t>(after.size());
+    std::size_t i = 0;
+    while (i < values.size()) {
+        if (OutputBuffer* out = inPlace(); out && defaultFormat()) {
+            for (; i < values.size(); ++i) {
+                char* at = out->room(room);
+                if (!at)
+                    break;
+                char* end = make(static_cast<Wide>(values[i]), at);
+                // A character or two as a rule: copied here rather than by
+                // a call to memcpy.
+                for (char c : after)
+                    *end++ = c;
+                out->made(end);
+            }
+        }
+        if (i < values.size()) {
+            writeNumber(static_cast<Wide>(values[i]));
+            console::text(after);
+            ++i;
         }
     }
 }
@@ -41,6 +140,12 @@ void put(const char* s, std::size_t n)
 } // namespace
 
 namespace console {
+
+int writeError()
+{
+    OutputBuffer& own = standardOutput();
+    return std::cout.rdbuf() == &own ? own.firstError() : 0;
+}
 
 void text(std::string_view s)
 {
@@ -63,26 +168,27 @@ void endline()
 
 void number(double v)
 {
-    if (v != v) {
-        text("nan");
-        return;
-    }
-    if (defaultFormat()) {
-        char digits[numberformat::maxLength];
-        put(digits, static_cast<std::size_t>(numberformat::general6(v, digits) - digits));
-    } else {
-        std::cout << v;
-    }
+    writeNumber(v);
 }
 
 void number(int v)
 {
-    if (defaultFormat()) {
-        char digits[numberformat::maxLength];
-        put(digits, static_cast<std::size_t>(numberformat::decimal(v, digits) - digits));
-    } else {
-        std::cout << v;
-    }
+    writeNumber(v);
+}
+
+void numbers(std::span<const float> values, std::string_view after)
+{
+    writeEach<double>(values, after);
+}
+
+void numbers(std::span<const double> values, std::string_view after)
+{
+    writeEach<double>(values, after);
+}
+
+void numbers(std::span<const int> values, std::string_view after)
+{
+    writeEach<int>(values, after);
 }
 
 } // namespace console

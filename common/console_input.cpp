@@ -13,9 +13,17 @@
 // range). So every read consumes the same characters, stores the same
 // value and sets the same state bits as the standard facet in the classic
 // locale; tests/unit/common_console_input_test.cpp compares the two.
+//
+// Tables (console::readEach) skip the stream's extraction: the work of its
+// sentry is done here, the conversion called directly, with the same calls
+// on the buffer, so that a table of reads leaves what the same reads one
+// by one leave; tests/unit/common_console_table_test.cpp compares them.
 #include "common/console.h"
 
+#include "common/output_buffer.h"
+
 #include <charconv>
+#include <cxxabi.h>
 #include <cstdint>
 #include <cstdlib>
 #include <ios>
@@ -23,6 +31,7 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -59,9 +68,16 @@ private:
     std::string large_;
 };
 
-// The read position: the character there, until the input runs out.
-struct Cursor {
-    Iterator& in;
+// The read position: the character there, until the input runs out. The
+// readers below take it as a template parameter, one of two kinds that
+// take the same characters in the same way: a peek (sgetc) at the
+// character there and, to move on, a take (sbumpc) and a peek at the next.
+// A reader takes its cursor by value and returns it where it stopped, so
+// that the position stays in registers while it reads.
+//
+// IteratorCursor walks the facet's iterators, which do just that.
+struct IteratorCursor {
+    Iterator in;
     Iterator end;
     bool atEnd = in == end;
     char ch = atEnd ? '\0' : *in;
@@ -72,16 +88,41 @@ struct Cursor {
         if (!atEnd)
             ch = *in;
     }
-    // Takes a leading '+' or '-'; true for '-'.
-    bool sign()
-    {
-        if (atEnd || (ch != '+' && ch != '-'))
-            return false;
-        const bool negative = ch == '-';
-        next();
-        return negative;
-    }
 };
+
+// BufferCursor works on the stream's buffer itself, for console::readEach:
+// snextc is sbumpc and then sgetc, the calls the iterators make.
+class BufferCursor {
+public:
+    BufferCursor(std::streambuf& buffer, int first) : buffer_(&buffer) { look(first); }
+
+    bool atEnd = false;
+    char ch = '\0';
+
+    void next() { look(buffer_->snextc()); }
+
+private:
+    using Traits = std::streambuf::traits_type;
+    void look(int c)
+    {
+        atEnd = Traits::eq_int_type(c, Traits::eof());
+        if (!atEnd)
+            ch = Traits::to_char_type(c);
+    }
+
+    std::streambuf* buffer_;
+};
+
+// Takes a leading '+' or '-'; true for '-'.
+template <typename Cursor>
+bool takeSign(Cursor& at)
+{
+    if (at.atEnd || (at.ch != '+' && at.ch != '-'))
+        return false;
+    const bool negative = at.ch == '-';
+    at.next();
+    return negative;
+}
 
 // Stage 2 of floating-point extraction in the classic locale (no digit
 // grouping, '.' as the decimal point): an optional sign; digits (leading
@@ -114,10 +155,10 @@ struct FloatText {
     bool exact = true;         // digits, fractionDigits and exponentValue hold the number
 };
 
-// Continues the extraction at in, with t holding everything before it.
-Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
+// Continues the extraction at the cursor, with t holding everything before it.
+template <typename Cursor>
+Cursor continueFloat(Cursor at, FloatText& t)
 {
-    Cursor at{in, end};
     while (!at.atEnd) {
         const char c = at.ch;
         if (c >= '0' && c <= '9') {
@@ -160,39 +201,41 @@ Iterator continueFloat(Iterator in, Iterator end, FloatText& t)
         at.next();
     }
     t.atEnd = at.atEnd;
-    return in;
+    return at;
 }
 
-// What readFloat's scan has seen: a sign, digits and a point.
+// What readFloat's scan has seen: a sign, fewer than 20 digits (leading
+// zeros included, so that their value is exact) and a point.
 struct Scanned {
     bool negative = false;
     bool point = false;
-    bool anyDigit = false;
-    std::uint64_t digits = 0;  // as in FloatText
-    int digitCount = 0;
-    int fractionDigits = 0;
+    int length = 0;            // digit characters
+    std::uint64_t digits = 0;  // their value
+    int fractionDigits = 0;    // how many of them follow the point
 };
 
 // The scanned characters as one canonical text with the same value and
 // the same state: the sign, the digits with the point before the last
 // fractionDigits of them, or a lone point.
-FloatText canonical(const Scanned& s)
+// (Taken by value, so that the scan's state need not live in memory.)
+FloatText canonical(Scanned s)
 {
     FloatText t;
     t.negative = s.negative;
     t.point = s.point;
-    t.mantissa = s.anyDigit;
+    t.mantissa = s.length > 0;
     t.digits = s.digits;
-    t.digitCount = s.digitCount;
     t.fractionDigits = s.fractionDigits;
     if (s.negative)
         t.chars.push('-');
-    if (s.anyDigit) {
+    if (s.length > 0) {
         char text[20];
         const auto [last, ec] = std::to_chars(text, text + sizeof text, s.digits);
         (void)ec;
-        // Zeros in front, so that at least one digit precedes the point.
         const int written = static_cast<int>(last - text);
+        // The significant digits: those of the value.
+        t.digitCount = s.digits == 0 ? 0 : written;
+        // Zeros in front, so that at least one digit precedes the point.
         const int zeros = written > s.fractionDigits ? 0 : s.fractionDigits + 1 - written;
         const int whole = written + zeros - s.fractionDigits;
         for (int i = 0; i < written + zeros; ++i) {
@@ -219,23 +262,29 @@ constexpr T powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // value, as strtod's: digits up to 2^53 and powers up to 10^22 for a
 // double, 2^24 and 10^10 for a float. Returns false for anything else.
 template <typename T>
-bool quickValue(const FloatText& t, T& v)
+[[gnu::always_inline]] inline bool quickValue(bool negative, std::uint64_t digits, int scale, T& v)
 {
     constexpr bool single = std::is_same_v<T, float>;
     constexpr std::uint64_t largestDigits = single ? (1u << 24) : (std::uint64_t(1) << 53);
     constexpr int largestPower = single ? 10 : 22;
-    if (!t.exact || t.digits > largestDigits)
+    if (digits > largestDigits || scale < -largestPower || scale > largestPower)
         return false;
-    const int scale = (t.exponentNegative ? -t.exponentValue : t.exponentValue) - t.fractionDigits;
-    if (scale < -largestPower || scale > largestPower)
-        return false;
-    T value = static_cast<T>(t.digits);
+    // (Through a signed integer, which converts in one instruction: the
+    // value is below 2^53.)
+    T value = static_cast<T>(static_cast<std::int64_t>(digits));
     if (scale > 0)
         value = value * powersOfTen<T>[scale];
     else if (scale < 0)
         value = value / powersOfTen<T>[-scale];
-    v = t.negative ? -value : value;
+    v = negative ? -value : value;
     return true;
+}
+
+template <typename T>
+bool quickValue(const FloatText& t, T& v)
+{
+    const int scale = (t.exponentNegative ? -t.exponentValue : t.exponentValue) - t.fractionDigits;
+    return t.exact && quickValue(t.negative, t.digits, scale, v);
 }
 
 // What the standard facet does with the collected text: strtod in the "C"
@@ -291,62 +340,67 @@ void convert(const FloatText& t, locale_t c, State& err, T& v)
     convertLikeStrtod(t, c, err, v);
 }
 
+// The rest of a number the scan below does not keep (an exponent, a
+// twentieth significant digit) and its conversion, with every character
+// kept. Out of line, as the conversion of a scanned number that is not
+// exact, so that the scan stays small.
+template <typename T, typename Cursor>
+[[gnu::noinline]] Cursor readLongFloat(Cursor at, Scanned s, locale_t c, State& err, T& v)
+{
+    FloatText t = canonical(s);
+    at = continueFloat(at, t);
+    convert(t, c, err, v);
+    if (t.atEnd)
+        err |= std::ios_base::eofbit;
+    return at;
+}
+
 template <typename T>
-Iterator readFloat(Iterator in, Iterator end, locale_t c, State& err, T& v)
+[[gnu::noinline]] void convertScanned(Scanned s, locale_t c, State& err, T& v)
+{
+    convert(canonical(s), c, err, v);
+}
+
+template <typename T, typename Cursor>
+Cursor readFloat(Cursor at, locale_t c, State& err, T& v)
 {
     Scanned s;
-    Cursor at{in, end};
-    s.negative = at.sign();
+    s.negative = takeSign(at);
     for (; !at.atEnd; at.next()) {
         const char ch = at.ch;
         const unsigned digit = static_cast<unsigned char>(ch) - unsigned('0');
-        if (digit < 10 && s.digitCount < 19 && s.fractionDigits < 10000) {
+        if (digit < 10 && s.length < 19) {
             s.digits = s.digits * 10 + digit;
-            s.digitCount += s.digits != 0;
+            ++s.length;
             s.fractionDigits += s.point;
-            s.anyDigit = true;
         } else if (ch == '.' && !s.point) {
             s.point = true;
-        } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.anyDigit)) {
-            // More than the scan keeps: the rest with every character.
-            FloatText t = canonical(s);
-            in = continueFloat(in, end, t);
-            convert(t, c, err, v);
-            if (t.atEnd)
-                err |= std::ios_base::eofbit;
-            return in;
+        } else if (digit < 10 || ((ch == 'e' || ch == 'E') && s.length > 0)) {
+            return readLongFloat(at, s, c, err, v);
         } else {
             break;
         }
     }
-    if (!s.anyDigit) {
+    if (s.length == 0) {
         // Nothing to convert: a sign or a point at most.
         v = 0;
         err |= std::ios_base::failbit;
-    } else {
-        FloatText t;
-        t.mantissa = true;
-        t.negative = s.negative;
-        t.digits = s.digits;
-        t.fractionDigits = s.fractionDigits;
-        if (!quickValue(t, v)) {
-            t = canonical(s);
-            convert(t, c, err, v);
-        }
+    } else if (!quickValue(s.negative, s.digits, -s.fractionDigits, v)) {
+        convertScanned(s, c, err, v);
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
-    return in;
+    return at;
 }
 
 // Decimal integers as the standard facet reads them into a long: an
 // optional sign, digits; no digit at all stores 0 and fails; a value
 // beyond the range stores the largest value of its sign and fails (the
 // digits are all consumed). operator>>(int&) narrows the result itself.
-Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
+template <typename Cursor>
+Cursor readDecimal(Cursor at, State& err, long& v)
 {
-    Cursor at{in, end};
-    const bool negative = at.sign();
+    const bool negative = takeSign(at);
     using Unsigned = unsigned long;
     const Unsigned limit = negative ? Unsigned(std::numeric_limits<long>::max()) + 1
                                     : Unsigned(std::numeric_limits<long>::max());
@@ -373,7 +427,7 @@ Iterator readDecimal(Iterator in, Iterator end, State& err, long& v)
     }
     if (at.atEnd)
         err |= std::ios_base::eofbit;
-    return in;
+    return at;
 }
 
 // Only ever installed over the classic locale (see console::start), whose
@@ -383,26 +437,149 @@ class NumberReader : public std::num_get<char> {
 public:
     explicit NumberReader(locale_t c) : c_(c) {}
 
+    // The conversions of do_get below, on a cursor of either kind.
+    template <typename Cursor>
+    Cursor get(Cursor at, State& err, long& v) const
+    {
+        return readDecimal(at, err, v);
+    }
+    template <typename Cursor, typename T>
+    Cursor get(Cursor at, State& err, T& v) const
+    {
+        return readFloat(at, c_, err, v);
+    }
+
 protected:
     iter_type do_get(iter_type in, iter_type end, std::ios_base& io, State& err, long& v) const override
     {
         // Octal, hexadecimal and prefix-detected input keep the standard reader.
         if ((io.flags() & std::ios_base::basefield) != std::ios_base::dec)
             return std::num_get<char>::do_get(in, end, io, err, v);
-        return readDecimal(in, end, err, v);
+        return get(IteratorCursor{in, end}, err, v).in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, float& v) const override
     {
-        return readFloat(in, end, c_, err, v);
+        return get(IteratorCursor{in, end}, err, v).in;
     }
     iter_type do_get(iter_type in, iter_type end, std::ios_base&, State& err, double& v) const override
     {
-        return readFloat(in, end, c_, err, v);
+        return get(IteratorCursor{in, end}, err, v).in;
     }
 
 private:
     locale_t c_;
 };
+
+// The conversion of one value as `std::cin >> v` makes it once the sentry
+// has let it through: operator>>(int&) reads a long and narrows it itself,
+// the largest int of the sign and a failure when it does not fit.
+template <typename Cursor>
+void getValue(const NumberReader& reader, Cursor at, State& err, int& v)
+{
+    long wide;
+    reader.get(at, err, wide);
+    if (wide < std::numeric_limits<int>::min()) {
+        err |= std::ios_base::failbit;
+        v = std::numeric_limits<int>::min();
+    } else if (wide > std::numeric_limits<int>::max()) {
+        err |= std::ios_base::failbit;
+        v = std::numeric_limits<int>::max();
+    } else {
+        v = static_cast<int>(wide);
+    }
+}
+
+template <typename Cursor, typename T>
+void getValue(const NumberReader& reader, Cursor at, State& err, T& v)
+{
+    reader.get(at, err, v);
+}
+
+// console::readEach: the reads `std::cin >> v` makes, one element after
+// the other: what the stream does around the conversion (its sentry, its
+// handling of exceptions) done here, the same calls on the buffer in the
+// same order, and the conversion of NumberReader called directly. Used
+// while std::cin has NumberReader, throws no exceptions and, for ints,
+// reads decimals; otherwise it is `std::cin >> v` for each element.
+template <typename T>
+void readEach(std::span<T> values)
+{
+    std::istream& in = std::cin;
+    const std::locale locale = in.getloc();
+    const auto* reader = dynamic_cast<const NumberReader*>(&std::use_facet<std::num_get<char>>(locale));
+    const bool decimal = (in.flags() & std::ios_base::basefield) == std::ios_base::dec;
+    if (!reader || in.exceptions() != std::ios_base::goodbit || (std::is_same_v<T, int> && !decimal)) {
+        for (T& v : values)
+            in >> v;
+        return;
+    }
+    using Traits = std::streambuf::traits_type;
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(locale);
+    const bool skipSpace = (in.flags() & std::ios_base::skipws) != 0;
+    std::ostream* const tie = in.tie();
+    // Whether the next read flushes the tied stream first, as the sentry
+    // of every read does: see below.
+    bool flush = tie != nullptr;
+    for (T& v : values) {
+        // The sentry: a stream that is not good fails the read, which takes
+        // nothing, and so does every read after it.
+        if (!in.good()) {
+            in.setstate(std::ios_base::failbit);
+            return;
+        }
+        std::streambuf& buffer = *in.rdbuf();  // a good stream has one
+        State err = std::ios_base::goodbit;
+        int c = Traits::eof();
+        try {
+            if (flush) {
+                tie->flush();
+                // Nothing is written while these reads go on. A flush that
+                // leaves std::cout good has written all it had, and the next
+                // would find nothing to write and do nothing at all (in the
+                // program's output buffer as in the standard ones): the
+                // first is enough. While std::cout is not good, each read
+                // flushes it, as the sentry does.
+                flush = !tie->good();
+            }
+            // White space is skipped with sgetc and snextc, as the sentry
+            // skips it.
+            if (skipSpace) {
+                c = buffer.sgetc();
+                while (!Traits::eq_int_type(c, Traits::eof()) &&
+                       ctype.is(std::ctype_base::space, Traits::to_char_type(c)))
+                    c = buffer.snextc();
+                if (Traits::eq_int_type(c, Traits::eof()))
+                    err = std::ios_base::eofbit;
+            }
+        } catch (abi::__forced_unwind&) {
+            in.setstate(std::ios_base::badbit);
+            throw;
+        } catch (...) {
+            // As the sentry: a buffer that throws makes the stream bad.
+            in.setstate(std::ios_base::badbit);
+        }
+        if (!in.good() || err != std::ios_base::goodbit) {
+            in.setstate(err | std::ios_base::failbit);
+            return;
+        }
+        try {
+            // Without skipping, the first look at the input is the
+            // conversion's, as in the facet.
+            if (!skipSpace)
+                c = buffer.sgetc();
+            getValue(*reader, BufferCursor(buffer, c), err, v);
+        } catch (abi::__forced_unwind&) {
+            in.setstate(std::ios_base::badbit);
+            throw;
+        } catch (...) {
+            // As the extraction: a buffer that throws makes the stream bad,
+            // with nothing stored (the conversion stores at the end).
+            in.setstate(std::ios_base::badbit);
+        }
+        if (err != std::ios_base::goodbit)
+            in.setstate(err);
+    }
+}
 
 // The buffer through which std::cin reads the program's standard input:
 // the library's at first, the one of console::start after it.
@@ -417,6 +594,21 @@ bool readsStandardInput()
     return std::cin.rdbuf() == standardInput;
 }
 
+void readEach(std::span<int> values)
+{
+    ::readEach(values);
+}
+
+void readEach(std::span<float> values)
+{
+    ::readEach(values);
+}
+
+void readEach(std::span<double> values)
+{
+    ::readEach(values);
+}
+
 void start()
 {
     static const bool started = [] {
@@ -425,6 +617,10 @@ void start()
         // mixes stdio with them on the same stream, and std::cin stays tied
         // to std::cout, so every prompt is flushed before the next read.
         std::ios_base::sync_with_stdio(false);
+        // std::cout then writes through the console's own buffer, which
+        // writes to the descriptor itself, rather than through the
+        // library's file buffer.
+        std::cout.rdbuf(&standardOutput());
         // The "C" locale lives as long as the program. Without it std::cin
         // keeps the standard reader.
         const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));

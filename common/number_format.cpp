@@ -1,5 +1,6 @@
 #include "common/number_format.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -33,6 +34,14 @@ constexpr u64 pow10[] = {
     10000000000000000000ull,
 };
 
+// The largest significand whose product with 10^p fits 64 bits.
+constexpr auto fitsWithPower = [] {
+    std::array<u64, 20> largest{};
+    for (int p = 0; p < 20; ++p)
+        largest[p] = ~u64(0) / pow10[p];
+    return largest;
+}();
+
 constexpr u128 pow10Wide(int p)
 {
     return p < 20 ? u128(pow10[p]) : u128(pow10[19]) * pow10[p - 19];
@@ -65,6 +74,21 @@ struct Scaled {
 Scaled scaleDown(u64 m, int e, int q)
 {
     if (q <= 0) {
+        // The same in 64 bits where the product fits them: most values a
+        // dialog writes, once the significand has lost its trailing zeros
+        // (a widened float has 29). The quotient n is at least 10^5, so
+        // the shift stays below 48 and twice the remainder fits.
+        const int zeros = std::countr_zero(m);
+        const u64 odd = m >> zeros;
+        const int p = -q;
+        if (p < 20 && odd <= fitsWithPower[p]) {
+            const u64 b = odd * pow10[p];
+            const int exponent = e + zeros;
+            if (exponent >= 0)
+                return {b << exponent, Rest::none};
+            const int s = -exponent;
+            return {b >> s, compareHalf(b & ((u64(1) << s) - 1), u64(1) << s)};
+        }
         const u128 b = u128(m) * pow10Wide(-q);
         if (e >= 0)
             return {static_cast<u64>(b << e), Rest::none};
@@ -108,9 +132,12 @@ constexpr char twoDigits[] =
 char* writeSixDigits(u64 n, int k, char* out)
 {
     char d[12] = {};
-    const unsigned top = static_cast<unsigned>(n / 10000);
-    const unsigned middle = static_cast<unsigned>(n / 100 % 100);
-    const unsigned low = static_cast<unsigned>(n % 100);
+    // In 32 bits, where dividing by a constant is a short multiplication.
+    const unsigned six = static_cast<unsigned>(n);
+    const unsigned top = six / 10000;
+    const unsigned lower = six - top * 10000;
+    const unsigned middle = lower / 100;
+    const unsigned low = lower - middle * 100;
     std::memcpy(d, twoDigits + 2 * top, 2);
     std::memcpy(d + 2, twoDigits + 2 * middle, 2);
     std::memcpy(d + 4, twoDigits + 2 * low, 2);

@@ -11,6 +11,7 @@
 #include "common/console.h"
 
 #include <iostream>
+#include <span>
 
 namespace console {
 
@@ -21,6 +22,17 @@ void read(T&... values)
 {
     (std::cin >> ... >> values);
 }
+
+// Reads every element of a table in order, exactly as read(values[0],
+// values[1], ...) would: the same characters taken, the same values
+// stored, the same state left, the elements after a failed read left as
+// they were. Faster for a long table, since the stream's own work around
+// each read is done once for all where it can be. Nothing may be written
+// to std::cout while it reads (nothing can be: it writes nothing itself),
+// so the prompt before it reaches the terminal before the first read.
+void readEach(std::span<int> values);
+void readEach(std::span<float> values);
+void readEach(std::span<double> values);
 
 // Writes the prompt and an end of line, then reads the values in order.
 template <typename... T>

@@ -7,7 +7,9 @@
 #include "common/single.h"
 #include "common/single_rows.h"
 
+#include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -43,12 +45,13 @@ void lineareqn()
         return;
     }
     console::line("Give the coefficient matrix of the simultaneous linear equations");
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            console::read(MatA[i][j]);
+    // Row by row, as for i, for j: read(MatA[i][j]); a count of 0 or
+    // less reads nothing.
+    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    for (std::size_t i = 0; i < count; ++i)
+        console::readEach(std::span<float>(MatA[i], count));
     console::line("Guve the constant matrix");
-    for (int i = 0; i < n; ++i)
-        console::read(MatB[i]);
+    console::readEach(std::span<float>(MatB, count));
 
     // The pivot row, widened to double once for all the rows below it
     // (widening is exact, so each product is the one written).
@@ -81,11 +84,8 @@ void lineareqn()
         }
     }
 
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            console::number(MatA[i][j]);
-            console::text(" ");
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        console::numbers(std::span<const float>(MatA[i], count), " ");
         console::text(" ");
         console::number(MatB[i]);
         console::endline();

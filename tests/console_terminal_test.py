@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """The console on a real terminal (a pty), as a person types at it.
 
+"Linear Eqn" with two equations, the coefficients typed one row at a time:
+the table is read as it is typed, and each prompt is on the screen before
+the reply to it is typed.
+
 "Matrix", choice 3, a 1 by 1 product: each prompt must be on the screen
 before the program waits for the reply to it (the prompts after the menu
 end without a line end, so only the flush before each read shows them);
@@ -82,11 +86,36 @@ class Terminal:
         os.close(self.master)
 
 
+def linear_session(binary):
+    """Problems seen in a Linear Eqn session typed row by row."""
+    linear = keypad.by_label(keypad.load(), "Linear Eqn").centre
+    t = Terminal(binary, f"{linear[0]},{linear[1]}")
+    problems = []
+    try:
+        t.expect(b"Enter the number of equations involved\r\n")
+        t.type(b"2\n")
+        t.expect(b"Give the coefficient matrix of the simultaneous linear equations\r\n")
+        t.type(b"1 2\n")
+        t.expect(b"1 2\r\n")  # the echo of the first row
+        t.type(b"3 4\n")
+        t.expect(b"Guve the constant matrix\r\n")
+        t.type(b"5 6\n")
+        t.expect(b"1 2  5\r\n0 1  4.5\r\nX[0] is: -4\r\nX[1] is: 4.5\r\n")
+        status = t.proc.wait(timeout=DEADLINE)
+        if status != 0:
+            problems.append(f"Linear Eqn: status {status}")
+    except AssertionError as e:
+        problems.append(f"Linear Eqn: {e}")
+    finally:
+        t.close()
+    return problems
+
+
 def main():
     binary = sys.argv[1]
+    problems = linear_session(binary)
     matrix = keypad.by_label(keypad.load(), "Matrix").centre
     t = Terminal(binary, f"{matrix[0]},{matrix[1]}")
-    problems = []
     try:
         t.expect(b"Give choice 1.Addition 2.Subtraction 3.Multiplication\r\n")
         t.type(b"3\n")

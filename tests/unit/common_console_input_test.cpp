@@ -8,6 +8,7 @@
 // sanitizer build).
 #include "common/console.h"
 #include "tests/unit/test_scale.h"
+#include "tests/unit/value_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,6 @@
 
 namespace {
 
-template <typename T>
-std::string describe(T v)
-{
-    if constexpr (std::is_same_v<T, int>)
-        return std::to_string(v);
-    else if constexpr (std::is_same_v<T, float>)
-        return std::to_string(std::bit_cast<std::uint32_t>(v));
-    else
-        return std::to_string(std::bit_cast<std::uint64_t>(v));
-}
-
 // Three reads into a variable that starts at 7: one after the other as a
 // dialog makes them, or with the state cleared before each, to see what a
 // failed read left for the next. Then whatever is left unread.
@@ -50,7 +40,7 @@ std::string outcome(std::istream& in, bool clearing)
             in.clear();
         T v = 7;
         in >> v;
-        log += describe(v) + " state " + std::to_string(static_cast<int>(in.rdstate())) + "; ";
+        log += valueBits(v) + " state " + std::to_string(static_cast<int>(in.rdstate())) + "; ";
     }
     in.clear();
     return log + "unread \"" + std::string(std::istreambuf_iterator<char>(in), {}) + "\"";

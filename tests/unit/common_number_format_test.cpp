@@ -186,6 +186,40 @@ TEST(NumberFormat, EveryExponent)
             compare(static_cast<double>(std::bit_cast<float>(exponent << 23 | static_cast<std::uint32_t>(random() >> 41))));
 }
 
+// Significands of every length, from a single bit to all 53 (their
+// trailing zeros cut off), at every binary exponent of the exact path,
+// 2^-56 to 2^62: the writer works in 64 bits while the significand times a
+// power of ten fits them, and in 128 bits beyond; these values lie on
+// both sides of that limit for every power.
+TEST(NumberFormat, SignificandsOfEveryLength)
+{
+    Compare compare;
+    std::mt19937_64 random(7);
+    for (int e2 = -56; e2 <= 62 && !compare.stop(); ++e2) {
+        for (int length = 1; length <= 53; ++length) {
+            for (int i = 0; i < 5 * testScale; ++i) {
+                // An odd significand of the length, its top bit set.
+                std::uint64_t odd = random() >> (64 - length) | std::uint64_t{1} << (length - 1) | 1;
+                const double v = std::ldexp(static_cast<double>(odd), e2 - (length - 1));
+                compare(v);
+                compare(-v);
+            }
+        }
+    }
+    // And on the limit itself: the largest significand whose product with
+    // 10^p fits 64 bits, and its neighbours, at every scale.
+    std::uint64_t power = 1;
+    for (int p = 0; p < 20; ++p, power *= 10) {
+        const std::uint64_t largest = ~std::uint64_t{0} / power;
+        for (std::uint64_t odd = largest - 2; odd <= largest + 3; ++odd) {
+            if (odd % 2 == 0 || odd >= std::uint64_t{1} << 53)
+                continue;
+            for (int e = -120; e <= 0; ++e)
+                compare(std::ldexp(static_cast<double>(odd), e));
+        }
+    }
+}
+
 // Random bit patterns of doubles and of floats; doubles spread evenly over
 // the binary exponents a dialog meets (about 1e-20 to 1e20); and floats of
 // those sizes widened.
