@@ -41,19 +41,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import keypad  # noqa: E402
+from checks import Failure, check  # noqa: E402
 
 TIMEOUT = 10.0
 PRODUCT_INPUT = b"3\n1 1\n1 1\n2\n3\n"
 PRODUCT_SHOWN = b"The new matrix is:\r\n6 \r\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 FIELDS = ("iflag", "oflag", "cflag", "lflag", "ispeed", "ospeed", "cc")

@@ -20,19 +20,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import keypad  # noqa: E402
+from checks import Failure, check  # noqa: E402
 
 ADD = keypad.by_label(keypad.load(), "Add(+)").centre
 TIMEOUT = 10.0
 BAD_DESCRIPTOR = b"calculator: write error: Bad file descriptor\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def descriptors(pid):

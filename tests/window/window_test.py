@@ -22,6 +22,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import keypad  # noqa: E402
+from checks import Failure, Skipped, check  # noqa: E402
 import xvfb  # noqa: E402
 
 # The keypad, loaded when a test runs: KEYS in hit-test order, KEY by label,
@@ -46,19 +47,6 @@ LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
 READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
 SCREEN = "800x800x24"
 PRESS_AT_MAP_RUNS = 20
-
-
-class Failure(Exception):
-    pass
-
-
-class Skipped(Exception):
-    """The test cannot run here; the message says what and why."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def face_box(key):
