@@ -1,0 +1,18 @@
+// The one way the program ends on a fault of its own: one line on standard
+// error, "calculator: MESSAGE", then exit with the status (1 for a fault of
+// the machine or the terminal, 2 for a bad command line or setting).
+#pragma once
+
+#include <string_view>
+
+namespace console {
+
+// The name in front of every message: "calculator" unless a program of
+// the build (keypad_icon) says otherwise.
+void setProgramName(const char* name);
+
+// Writes the line and ends the program through exit, so that standard
+// output is flushed and checked as on every other way out.
+[[noreturn]] void fail(int status, std::string_view message);
+
+} // namespace console
