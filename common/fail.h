@@ -3,6 +3,7 @@
 // the machine or the terminal, 2 for a bad command line or setting).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace console {
@@ -14,5 +15,9 @@ void setProgramName(const char* name);
 // Writes the line and ends the program through exit, so that standard
 // output is flushed and checked as on every other way out.
 [[noreturn]] void fail(int status, std::string_view message);
+
+// A value as it can stand in a one-line message: between single quotes,
+// bytes other than printable ASCII written as \xHH.
+std::string quoted(std::string_view value);
 
 } // namespace console

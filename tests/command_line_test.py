@@ -4,9 +4,10 @@ and exit 0 without opening a window (no display is given), --terminal and
 --window choose where the keypad goes (not both), anything else is a usage
 error on standard error with status 2 and no output.
 
-Without a display or a terminal, the real program refuses either choice
-with status 1; the scripted program takes its press from KEYPAD_CLICK
-whichever is given.
+Without a display or a terminal, both programs refuse either choice with
+status 1 (the scripted program is the real one with the scripted kit first
+in its table of kits: it takes its press from KEYPAD_CLICK unless an option
+chooses another kit).
 
 Usage: command_line_test.py PROGRAM...
 """
@@ -48,8 +49,10 @@ RUNS = {
         (["--window", "--window"], 1, b"", "calculator: cannot open the display\n"),
     ],
     "calculator-scripted": [
-        (["--terminal"], 0, *ADD),
-        (["--window"], 0, *ADD),
+        ([], 0, *ADD),
+        (["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
+                                 "standard input and output are not a terminal\n"),
+        (["--window"], 1, b"", "calculator: cannot open the display\n"),
     ],
 }
 

@@ -3,6 +3,8 @@
 // that the terminal is only ever touched from the main flow of the program.
 #include "platform/terminal/curses_screen.h"
 
+#include "common/fail.h"
+
 #include <curses.h>
 
 #include <algorithm>
@@ -310,8 +312,7 @@ void applySize()
 
 [[noreturn]] void fail(const std::string& why)
 {
-    std::fprintf(stderr, "calculator: %s\n", why.c_str());
-    std::exit(1);
+    console::fail(1, why);
 }
 
 void closeScreen(bool awaitRelease);
@@ -372,9 +373,54 @@ bool pressAt(int screenCol, int screenRow, int& x, int& y)
     return true;
 }
 
+// The key as the keypad knows keys; Key::NoKey for any other.
+canvas::Input keyOf(int ch)
+{
+    canvas::Input in;
+    switch (ch) {
+    case '\t':
+        in.key = canvas::Key::Tab;
+        break;
+    case KEY_BTAB:
+        in.key = canvas::Key::BackTab;
+        break;
+    case KEY_LEFT:
+        in.key = canvas::Key::Left;
+        break;
+    case KEY_RIGHT:
+        in.key = canvas::Key::Right;
+        break;
+    case KEY_UP:
+        in.key = canvas::Key::Up;
+        break;
+    case KEY_DOWN:
+        in.key = canvas::Key::Down;
+        break;
+    case '\r':
+    case '\n':
+    case KEY_ENTER:
+        in.key = canvas::Key::Enter;
+        break;
+    case ' ':
+        in.key = canvas::Key::Space;
+        break;
+    case 27:
+        in.key = canvas::Key::Escape;
+        break;
+    default:
+        if (ch > 0x20 && ch < 0x7f) {
+            in.key = canvas::Key::Character;
+            in.character = static_cast<char>(ch);
+        }
+        break;
+    }
+    return in;
+}
+
 // Reads every key waiting; returns true when it finds a left press on the
-// keypad and pressWanted. keysRead tells whether anything came.
-bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
+// keypad or a key the keypad knows, and inputWanted. keysRead tells whether
+// anything came.
+bool readKeys(bool inputWanted, canvas::Input& in, bool& keysRead)
 {
     keysRead = false;
     int ch;
@@ -383,7 +429,13 @@ bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
         // (KEY_RESIZE, which resizeterm queues, is not needed: the
         // SIGWINCH handler tells of every resize.)
         MEVENT event;
-        if (ch != KEY_MOUSE || getmouse(&event) != OK)
+        if (ch != KEY_MOUSE) {
+            in = keyOf(ch);
+            if (inputWanted && in.key != canvas::Key::NoKey)
+                return true;
+            continue;
+        }
+        if (getmouse(&event) != OK)
             continue;
         if (event.bstate & BUTTON1_RELEASED)
             released = true;
@@ -391,8 +443,11 @@ bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
             continue;
         // A click is a press read together with its release.
         released = !(event.bstate & BUTTON1_PRESSED);
-        if (pressWanted && pressAt(event.x, event.y, x, y))
+        in = canvas::Input();
+        if (inputWanted && pressAt(event.x, event.y, in.x, in.y)) {
+            in.press = true;
             return true;
+        }
     }
     return false;
 }
@@ -429,8 +484,8 @@ void checkNotClosed(bool readable, bool keysRead)
         lostTerminal();
 }
 
-// The wait of both waitPress and waitFor.
-bool waitInput(bool pressWanted, const Clock::time_point* deadline, int& x, int& y)
+// The wait of both waitInput and waitFor.
+bool waitOn(bool inputWanted, const Clock::time_point* deadline, canvas::Input& in)
 {
     bool readable = false;
     for (;;) {
@@ -445,7 +500,7 @@ bool waitInput(bool pressWanted, const Clock::time_point* deadline, int& x, int&
             paintNow(true);
         }
         bool keysRead = false;
-        if (readKeys(pressWanted, x, y, keysRead))
+        if (readKeys(inputWanted, in, keysRead))
             return true;
         checkNotClosed(readable, keysRead);
         if (needResize || needRedraw)
@@ -459,9 +514,9 @@ void closeScreen(bool awaitRelease)
 {
     if (!screen)
         return;
-    int x = 0, y = 0;
+    canvas::Input in;
     bool keysRead = false;
-    readKeys(false, x, y, keysRead);
+    readKeys(false, in, keysRead);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(releaseWaitMs);
     bool readable = false;
     while (awaitRelease && !released) {
@@ -470,7 +525,7 @@ void closeScreen(bool awaitRelease)
         if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
             break;
         readable = fd.revents & POLLIN;
-        readKeys(false, x, y, keysRead);
+        readKeys(false, in, keysRead);
         if (readable && !keysRead)
             break;
     }
@@ -604,11 +659,17 @@ void paint()
     paintNow(false);
 }
 
-void waitPress(int& x, int& y)
+canvas::Input waitInput()
 {
     paintNow(false);
-    while (!waitInput(true, nullptr, x, y)) {
+    canvas::Input in;
+    while (!waitOn(true, nullptr, in)) {
     }
+    return in;
+}
+
+void setFocus(bool, double, double)
+{
 }
 
 void waitFor(int milliseconds)
@@ -619,8 +680,8 @@ void waitFor(int milliseconds)
     }
     paintNow(false);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    int x = 0, y = 0;
-    waitInput(false, &deadline, x, y);
+    canvas::Input in;
+    waitOn(false, &deadline, in);
 }
 
 void finish()

@@ -1,10 +1,11 @@
 // The keypad on the terminal the program runs in, through curses.
 //
 // curses.h makes macros of common names (getch, erase, refresh, timeout), so
-// it is included by curses_screen.cpp alone, and that file includes no header
-// of the project but this one and the layout.
+// it is included by curses_screen.cpp alone, after every header of the
+// project it needs (this one, the layout and the kit's input).
 #pragma once
 
+#include "platform/kit.h"
 #include "platform/terminal/layout.h"
 
 #include <string>
@@ -27,9 +28,13 @@ void start(int canvasWidth, int canvasHeight);
 void update(const std::vector<Shape>& shapes);
 void paint();
 
-// Blocks until the left button is pressed on the keypad; the press in canvas
-// units. Keys, other buttons and presses off the keypad are ignored.
-void waitPress(int& x, int& y);
+// Blocks until the left button is pressed on the keypad (the press in canvas
+// units) or a key the keypad knows is typed. Other keys, other buttons and
+// presses off the keypad are ignored.
+canvas::Input waitInput();
+
+// The face with the keyboard focus, in canvas units, or none.
+void setFocus(bool any, double x, double y);
 
 // Keeps the keypad on the screen, answering resizes and signals, for the
 // given time.

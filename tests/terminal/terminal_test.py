@@ -568,8 +568,6 @@ def signal_test(calculator, key, sig):
 NO_MOUSE = {
     "no_mouse_dumb": ("dumb", ["--terminal"], "calculator: cannot show the keypad in the terminal: "
                       "the terminal type 'dumb' has no mouse support\n"),
-    "no_mouse_vt100_no_display": ("vt100", [], "calculator: cannot open the display, and "
-                                  "the terminal type 'vt100' has no mouse support\n"),
     "window_only_no_display": ("tmux-256color", ["--window"], "calculator: cannot open the display\n"),
 }
 
@@ -583,15 +581,16 @@ def no_mouse_test(calculator, term, args, message):
 
 
 def test_keys_ignored(calculator):
-    # Keys, other buttons and the wheel neither end the wait nor reach the
-    # dialog: the keypad stays as it is, and the face flashes only once the
-    # left button is pressed.
+    # Keys that neither move the focus nor press (Enter and Space before any
+    # focus, letters no label starts with), other buttons and the wheel
+    # neither end the wait nor reach the dialog: the keypad stays as it is,
+    # and the face flashes only once the left button is pressed.
     with Pane(calculator, 80, 24, ["--terminal"], term="xterm-256color") as p:
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
-        p.type("q1 ")
-        p.keys("Escape", "Enter", "C-d")
+        p.type("z1 ")
+        p.keys("Enter", "C-d")
         for button in (1, 2, 64, 65):
             p.mouse(col, row, button=button)
             p.mouse(col, row, button=button, release=True)

@@ -452,12 +452,14 @@ def test_close_request(s):
 def test_ignored_input(s):
     s.start(b"3\n4\n")
     s.wait_ready()
-    # Over "Add(+)": keys (Escape included), right and middle presses and
-    # motion must neither end the wait nor flash the button.
+    # Over "Add(+)": keys that neither move the focus nor press (Enter and
+    # Space before any focus, letters no label starts with), right and
+    # middle presses and motion must neither end the wait nor flash the
+    # button.
     x, y = map(str, ADD)
     s.xdotool("mousemove", "--window", s.window, x, y)
     s.xdotool("windowfocus", "--sync", s.window)
-    s.xdotool("key", "Escape", "Return", "space", "q", "1")
+    s.xdotool("key", "Return", "space", "z", "1")
     s.press(*ADD, button=3)
     s.press(*ADD, button=2)
     s.xdotool("mousemove", "--window", s.window, str(ADD[0] + 10), str(ADD[1] + 10),
@@ -613,15 +615,16 @@ SCALES_REFUSED = ["0", "0.99", "4.01", "5", "abc", "2x", "1,5", " 2", "+2", "-2"
 
 def test_scale_refused(s):
     # Refused before the display is opened: the same status and message
-    # with a display and without one.
-    no_display = {k: v for k, v in s.env.items() if k != "DISPLAY"}
+    # with a display and with one that cannot be opened. (Without DISPLAY
+    # the window is not tried, and its scale does not matter.)
+    unreachable = dict(s.env, DISPLAY=":9999")
     for value, shown in [(v, v) for v in SCALES_REFUSED] + [("2\x1b[31m", "2?[31m")]:
-        for env in (s.env, no_display):
+        for env in (s.env, unreachable):
             done = subprocess.run([s.calculator], env=dict(env, CALCULATOR_SCALE=value), stdin=subprocess.DEVNULL,
                                   capture_output=True, timeout=10)
             message = f"calculator: CALCULATOR_SCALE must be a number from 1 to 4 (got '{shown}')\n".encode()
             check((done.returncode, done.stdout, done.stderr) == (2, b"", message),
-                  f"CALCULATOR_SCALE={value!r}{'' if 'DISPLAY' in env else ' without a display'}: status"
+                  f"CALCULATOR_SCALE={value!r} on DISPLAY={env['DISPLAY']}: status"
                   f" {done.returncode}, stdout {done.stdout!r}, stderr {done.stderr!r}")
 
 
