@@ -1,0 +1,222 @@
+// The page's console: the program's standard input, output and error, as a
+// terminal would give them.
+//
+// Output goes into the transcript (Module.page.transcript) as it is written,
+// byte for byte, a partial last line included; standard error in a span of
+// its own. Input is typed on one line (Module.page.line): with the
+// terminal's canonical mode on, as the dialogs read, the line can be edited
+// and goes to the program, echoed, when Enter is pressed; with it off, as
+// the key wait sets it, each key goes at once and is not echoed. Ctrl-D on
+// an empty line is the end of input. A read waits, the program suspended,
+// until there is something to give it.
+//
+// The terminal's modes are kept as tcgetattr and tcsetattr see them, so
+// that the program finds standard input a terminal, as it does in one.
+
+mergeInto(LibraryManager.library, {
+  $WebConsole__deps: ['$WebKit'],
+  $WebConsole: {
+    started: false,
+    // c_iflag, c_oflag, c_cflag, c_lflag and c_cc, as Linux's terminal
+    // driver starts them: ICRNL; OPOST | ONLCR; CS8 | CREAD | B38400;
+    // ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN; ^C ^\ DEL ^U ^D,
+    // VTIME 0, VMIN 1.
+    modes: [0x100, 0x5, 0xbf, 0x803b],
+    chars: [3, 28, 127, 21, 4, 0, 1],
+    canonical: true,
+    echo: true,
+    // What was typed and not yet read: byte arrays, and null for an end of
+    // input.
+    typed: [],
+    reading: null,
+    decoders: {},
+
+    start: function() {
+      if (WebConsole.started) return;
+      WebConsole.started = true;
+      var line = Module['page'].line;
+      line.disabled = false;
+      line.addEventListener('keydown', WebConsole.onKey);
+    },
+
+    endWithMain: function() {
+      if (!Asyncify.currData) return;
+      var ended = function(e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      };
+      Asyncify.whenDone().then(function(status) {
+        try {
+          exit(status, true);
+        } catch (e) {
+          ended(e);
+        }
+      }, ended);
+    },
+
+    stop: function() {
+      var line = Module['page'].line;
+      line.removeEventListener('keydown', WebConsole.onKey);
+      line.disabled = true;
+      line.value = '';
+    },
+
+    show: function(fd, bytes) {
+      var page = Module['page'];
+      var decoder = WebConsole.decoders[fd] || (WebConsole.decoders[fd] = new TextDecoder());
+      var text = decoder.decode(bytes, {stream: true});
+      if (!text) return;
+      var span = document.createElement('span');
+      span.className = fd === 2 ? 'err' : 'out';
+      span.textContent = text;
+      page.transcript.appendChild(span);
+      page.console.hidden = false;
+      page.line.scrollIntoView({block: 'nearest'});
+    },
+
+    echoLine: function(text) {
+      var span = document.createElement('span');
+      span.className = 'echo';
+      span.textContent = text;
+      Module['page'].transcript.appendChild(span);
+    },
+
+    onKey: function(e) {
+      var line = e.target, bytes = null;
+      if (!WebConsole.canonical) {
+        if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
+        var special = {Enter: 10, Backspace: 127, Tab: 9, Escape: 27};
+        if (e.key in special) bytes = new Uint8Array([special[e.key]]);
+        else if (e.key.length === 1 || (e.key.length === 2 && e.key.codePointAt(0) > 0xffff))
+          bytes = new TextEncoder().encode(e.key);
+        else return;
+        e.preventDefault();
+        WebConsole.type(bytes);
+        return;
+      }
+      if (e.key === 'd' && e.ctrlKey && !e.altKey && !e.metaKey && line.value === '') {
+        e.preventDefault();
+        WebConsole.type(null);
+        return;
+      }
+      if (e.key !== 'Enter' || e.isComposing) return;
+      e.preventDefault();
+      var text = line.value + '\n';
+      line.value = '';
+      if (WebConsole.echo) WebConsole.echoLine(text);
+      WebConsole.type(new TextEncoder().encode(text));
+    },
+
+    type: function(bytes) {
+      WebConsole.typed.push(bytes);
+      if (WebConsole.reading) WebConsole.reading();
+    },
+
+    // Moves what a read may take now into the buffers; false when it must
+    // wait. In canonical mode a read takes at most one line, and only a
+    // whole one; otherwise whatever keys are there.
+    take: function(iov, iovcnt, pnum) {
+      var typed = WebConsole.typed;
+      if (!typed.length) return false;
+      if (WebConsole.canonical) {
+        var whole = typed[0] === null || typed[0][typed[0].length - 1] === 10;
+        if (!whole) return false;
+      }
+      var done = 0;
+      for (var i = 0; i < iovcnt && typed.length && typed[0] !== null; i++) {
+        var ptr = HEAPU32[(iov + 8 * i) >> 2], len = HEAPU32[(iov + 8 * i + 4) >> 2];
+        var filled = 0;
+        while (filled < len && typed.length && typed[0] !== null) {
+          var chunk = typed[0], n = Math.min(len - filled, chunk.length);
+          HEAPU8.set(chunk.subarray(0, n), ptr + filled);
+          filled += n;
+          if (n === chunk.length) typed.shift();
+          else typed[0] = chunk.subarray(n);
+          if (WebConsole.canonical && chunk[n - 1] === 10) break;
+        }
+        done += filled;
+        if (WebConsole.canonical && done > 0 && HEAPU8[ptr + filled - 1] === 10) break;
+        if (filled < len) break;
+      }
+      // An end of input is a read of nothing, once.
+      if (!done && typed.length && typed[0] === null) typed.shift();
+      HEAPU32[pnum >> 2] = done;
+      return true;
+    },
+  },
+
+  // Nothing is typed into a program that has ended. And a main that was
+  // suspended by a read or a pause returns to no caller: its status ends
+  // the program when it returns (exit, the standard output flushed).
+  $WebConsole__postset: 'addOnExit(WebConsole.stop); addOnPostRun(WebConsole.endWithMain);',
+
+  // Written at once: no line buffer to flush at the end.
+  fd_write__postset: '',
+  fd_write__deps: ['$WebConsole'],
+  fd_write: function(fd, iov, iovcnt, pnum) {
+    if (fd !== 1 && fd !== 2) return {{{ cDefine('EBADF') }}};
+    var done = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      var ptr = HEAPU32[(iov + 8 * i) >> 2], len = HEAPU32[(iov + 8 * i + 4) >> 2];
+      if (len) WebConsole.show(fd, HEAPU8.slice(ptr, ptr + len));
+      done += len;
+    }
+    HEAPU32[pnum >> 2] = done;
+    return 0;
+  },
+
+  fd_read__deps: ['$WebConsole'],
+  fd_read: function(fd, iov, iovcnt, pnum) {
+    if (fd !== 0) return {{{ cDefine('EBADF') }}};
+    return Asyncify.handleSleep(function(wakeUp) {
+      WebConsole.start();
+      if (WebConsole.take(iov, iovcnt, pnum)) {
+        wakeUp(0);
+        return;
+      }
+      var line = Module['page'].line;
+      line.focus({preventScroll: true});
+      WebConsole.reading = function() {
+        if (!WebConsole.take(iov, iovcnt, pnum)) return;
+        WebConsole.reading = null;
+        WebKit.state('dialog');
+        wakeUp(0);
+      };
+      WebKit.state(WebConsole.canonical ? 'reading' : 'key');
+    });
+  },
+
+  // The terminal's modes for tcgetattr and tcsetattr, its size for
+  // isatty; the three standard descriptors are the terminal.
+  __syscall_ioctl__deps: ['$WebConsole'],
+  __syscall_ioctl: function(fd, op, varargs) {
+    if (fd < 0 || fd > 2) return -{{{ cDefine('EBADF') }}};
+    var argp = HEAP32[varargs >> 2];
+    switch (op) {
+      case {{{ cDefine('TCGETS') }}}: {
+        for (var i = 0; i < 4; i++) HEAPU32[(argp >> 2) + i] = WebConsole.modes[i];
+        HEAPU8.fill(0, argp + 16, argp + 17 + 32);
+        for (var c = 0; c < WebConsole.chars.length; c++) HEAPU8[argp + 17 + c] = WebConsole.chars[c];
+        return 0;
+      }
+      case {{{ cDefine('TCSETS') }}}:
+      case {{{ cDefine('TCSETSW') }}}:
+      case {{{ cDefine('TCSETSF') }}}: {
+        for (var j = 0; j < 4; j++) WebConsole.modes[j] = HEAPU32[(argp >> 2) + j];
+        var lflag = WebConsole.modes[3];
+        WebConsole.canonical = (lflag & 2 /* ICANON */) !== 0;
+        WebConsole.echo = (lflag & 8 /* ECHO */) !== 0;
+        if (op === {{{ cDefine('TCSETSF') }}}) WebConsole.typed = [];
+        return 0;
+      }
+      case {{{ cDefine('TIOCGWINSZ') }}}: {
+        HEAP16[argp >> 1] = 24;
+        HEAP16[(argp >> 1) + 1] = 80;
+        HEAP16[(argp >> 1) + 2] = 0;
+        HEAP16[(argp >> 1) + 3] = 0;
+        return 0;
+      }
+      default:
+        return -{{{ cDefine('ENOTTY') }}};
+    }
+  },
+});
