@@ -93,15 +93,18 @@ mergeInto(LibraryManager.library, {
         WebConsole.type(bytes);
         return;
       }
-      if (e.key === 'd' && e.ctrlKey && !e.altKey && !e.metaKey && line.value === '') {
-        e.preventDefault();
+      // Enter ends the line; Ctrl-D gives what is typed as it stands, and
+      // on an empty line the end of input.
+      var end = e.key === 'Enter' && !e.isComposing ? '\n' :
+                e.key === 'd' && e.ctrlKey && !e.altKey && !e.metaKey ? '' : null;
+      if (end === null) return;
+      e.preventDefault();
+      var text = line.value + end;
+      line.value = '';
+      if (!text) {
         WebConsole.type(null);
         return;
       }
-      if (e.key !== 'Enter' || e.isComposing) return;
-      e.preventDefault();
-      var text = line.value + '\n';
-      line.value = '';
       if (WebConsole.echo) WebConsole.echoLine(text);
       WebConsole.type(new TextEncoder().encode(text));
     },
@@ -112,33 +115,33 @@ mergeInto(LibraryManager.library, {
     },
 
     // Moves what a read may take now into the buffers; false when it must
-    // wait. In canonical mode a read takes at most one line, and only a
-    // whole one; otherwise whatever keys are there.
+    // wait. Each piece typed is whole when it comes (a line, what Ctrl-D
+    // gave, a key); in canonical mode a read takes at most one of them,
+    // otherwise whatever keys are there.
     take: function(iov, iovcnt, pnum) {
       var typed = WebConsole.typed;
       if (!typed.length) return false;
-      if (WebConsole.canonical) {
-        var whole = typed[0] === null || typed[0][typed[0].length - 1] === 10;
-        if (!whole) return false;
+      var done = 0, more = true;
+      if (typed[0] === null) {
+        // An end of input: one read of nothing.
+        typed.shift();
+        more = false;
       }
-      var done = 0;
-      for (var i = 0; i < iovcnt && typed.length && typed[0] !== null; i++) {
-        var ptr = HEAPU32[(iov + 8 * i) >> 2], len = HEAPU32[(iov + 8 * i + 4) >> 2];
-        var filled = 0;
-        while (filled < len && typed.length && typed[0] !== null) {
-          var chunk = typed[0], n = Math.min(len - filled, chunk.length);
-          HEAPU8.set(chunk.subarray(0, n), ptr + filled);
+      for (var i = 0; i < iovcnt && more; i++) {
+        var ptr = HEAPU32[(iov + 8 * i) >> 2], len = HEAPU32[(iov + 8 * i + 4) >> 2], filled = 0;
+        while (filled < len && more) {
+          var piece = typed[0], n = Math.min(len - filled, piece.length);
+          HEAPU8.set(piece.subarray(0, n), ptr + filled);
           filled += n;
-          if (n === chunk.length) typed.shift();
-          else typed[0] = chunk.subarray(n);
-          if (WebConsole.canonical && chunk[n - 1] === 10) break;
+          if (n < piece.length) {
+            typed[0] = piece.subarray(n);
+          } else {
+            typed.shift();
+            more = !WebConsole.canonical && typed.length > 0 && typed[0] !== null;
+          }
         }
         done += filled;
-        if (WebConsole.canonical && done > 0 && HEAPU8[ptr + filled - 1] === 10) break;
-        if (filled < len) break;
       }
-      // An end of input is a read of nothing, once.
-      if (!done && typed.length && typed[0] === null) typed.shift();
       HEAPU32[pnum >> 2] = done;
       return true;
     },
@@ -185,8 +188,15 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // The terminal's modes for tcgetattr and tcsetattr, its size for
-  // isatty; the three standard descriptors are the terminal.
+  // The three standard descriptors are the terminal: isatty asks this.
+  fd_fdstat_get: function(fd, pbuf) {
+    if (fd < 0 || fd > 2) return {{{ cDefine('EBADF') }}};
+    HEAPU8.fill(0, pbuf, pbuf + {{{ C_STRUCTS.__wasi_fdstat_t.__size__ }}});
+    {{{ makeSetValue('pbuf', C_STRUCTS.__wasi_fdstat_t.fs_filetype, cDefine('__WASI_FILETYPE_CHARACTER_DEVICE'), 'i8') }}};
+    return 0;
+  },
+
+  // The terminal's modes for tcgetattr and tcsetattr, and its size.
   __syscall_ioctl__deps: ['$WebConsole'],
   __syscall_ioctl: function(fd, op, varargs) {
     if (fd < 0 || fd > 2) return -{{{ cDefine('EBADF') }}};
