@@ -25,6 +25,8 @@ mergeInto(LibraryManager.library, {
     listening: [],
     focused: -1,
     resizer: null,
+    faces: null,
+    buttons: [],
 
     // Keypad pixel p covers device pixels device(p) to device(p + 1) - 1.
     device: function(p, scale) {
@@ -59,7 +61,6 @@ mergeInto(LibraryManager.library, {
       }
       // The ink box centred on the point: half the width to the left, the
       // baseline below it by half the difference of ascent and descent.
-      ctx.font = Math.round(12 * sy) + 'px Helvetica, Arial, "Liberation Sans", sans-serif';
       var m = ctx.measureText(item.text);
       var ascent = m.fontBoundingBoxAscent, descent = m.fontBoundingBoxDescent;
       ctx.fillText(item.text, Math.round(item.x * sx - m.width / 2),
@@ -72,11 +73,18 @@ mergeInto(LibraryManager.library, {
       ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
     },
 
-    // The canvas as many pixels wide and high as the screen gives it.
+    // The canvas as many pixels wide and high as the screen gives it: its
+    // size in CSS pixels times the ratio, or what the browser says its
+    // device pixels are. (At first the CSS size is taken to be the keypad's;
+    // where the page is narrower, the browser's answer comes before the
+    // first frame is shown.)
     fit: function(deviceWidth, deviceHeight) {
-      var canvas = WebKit.page.canvas;
-      if (!(deviceWidth > 0 && deviceHeight > 0)) {
-        var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      var canvas = WebKit.page.canvas, ratio = window.devicePixelRatio || 1;
+      if (deviceWidth === undefined) {
+        deviceWidth = Math.round(WebKit.width * ratio);
+        deviceHeight = Math.round(WebKit.height * ratio);
+      } else if (deviceWidth === null) {
+        var box = canvas.getBoundingClientRect();
         deviceWidth = Math.round(box.width * ratio);
         deviceHeight = Math.round(box.height * ratio);
       }
@@ -84,9 +92,10 @@ mergeInto(LibraryManager.library, {
       if (canvas.width === deviceWidth && canvas.height === deviceHeight && WebKit.ctx) return;
       canvas.width = deviceWidth;
       canvas.height = deviceHeight;
-      WebKit.ctx = canvas.getContext('2d', {alpha: false});
+      var ctx = WebKit.ctx = canvas.getContext('2d', {alpha: false});
       WebKit.scaleX = deviceWidth / WebKit.width;
       WebKit.scaleY = deviceHeight / WebKit.height;
+      ctx.font = Math.round(12 * WebKit.scaleY) + 'px Helvetica, Arial, "Liberation Sans", sans-serif';
       WebKit.blank();
       WebKit.items.forEach(WebKit.paint);
     },
@@ -140,6 +149,15 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
     },
 
+    // The keypad is drawn and waits: the buttons' elements go into the page
+    // (made meanwhile, out of it, in one go), and the keypad takes the keys.
+    ready: function() {
+      var page = WebKit.page;
+      if (WebKit.faces.childNodes.length) page.faces.appendChild(WebKit.faces);
+      page.keypad.focus({preventScroll: true});
+      WebKit.state('keypad');
+    },
+
     // Where the run is, for the page (page.js).
     state: function(name) {
       if (Module['onState']) Module['onState'](name);
@@ -183,7 +201,7 @@ mergeInto(LibraryManager.library, {
       WebKit.resizer = new ResizeObserver(function(entries) {
         var e = entries[entries.length - 1], box = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
         if (box) WebKit.fit(box.inlineSize, box.blockSize);
-        else WebKit.fit();
+        else WebKit.fit(null);
       });
       try {
         WebKit.resizer.observe(page.canvas, {box: 'device-pixel-content-box'});
@@ -193,7 +211,8 @@ mergeInto(LibraryManager.library, {
     }
     WebKit.listen(page.canvas, 'pointerdown', WebKit.onPointer);
     WebKit.listen(document, 'keydown', WebKit.onKey);
-    page.keypad.focus({preventScroll: true});
+    WebKit.faces = document.createDocumentFragment();
+    WebKit.buttons = [];
   },
 
   // Each button as screen readers see it: its label, over its face; taking
@@ -208,12 +227,13 @@ mergeInto(LibraryManager.library, {
     face.addEventListener('click', function() {
       WebKit.post(1 << 24 | Math.trunc(x) << 12 | Math.trunc(y));
     });
-    WebKit.page.faces.appendChild(face);
+    WebKit.faces.appendChild(face);
+    WebKit.buttons[index] = face;
   },
 
   calculator_web_face__deps: ['$WebKit'],
   calculator_web_face: function(index, x0, y0, x1, y1) {
-    var face = WebKit.page.faces.children[index];
+    var face = WebKit.buttons[index];
     if (!face) return;
     var w = WebKit.width, h = WebKit.height;
     face.style.left = (100 * x0 / w) + '%';
@@ -225,7 +245,7 @@ mergeInto(LibraryManager.library, {
 
   calculator_web_focus__deps: ['$WebKit'],
   calculator_web_focus: function(index) {
-    var keypad = WebKit.page.keypad, face = WebKit.page.faces.children[index];
+    var keypad = WebKit.page.keypad, face = WebKit.buttons[index];
     WebKit.focused = index;
     if (face) keypad.setAttribute('aria-activedescendant', face.id);
     else keypad.removeAttribute('aria-activedescendant');
@@ -270,7 +290,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       WebKit.resume = wakeUp;
-      WebKit.state('keypad');
+      WebKit.ready();
     });
   },
 

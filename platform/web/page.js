@@ -18,11 +18,10 @@
   };
   var ended = byId('ended'), endedText = byId('ended-text'), again = byId('again');
 
-  // Compiled as it arrives where the server says it is WebAssembly, from
-  // the whole file otherwise.
+  // Compiled as it arrives (index.html starts it) where the server says it
+  // is WebAssembly, from the whole file otherwise.
   var url = 'calculator.wasm';
-  var compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject())
-    .catch(function() {
+  var compiled = window.calculatorWasm.catch(function() {
       return fetch(url).then(function(response) {
         if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
         return response.arrayBuffer();
