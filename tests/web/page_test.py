@@ -108,21 +108,21 @@ def test_end_of_input(page, key):
 
 def face_pixels_ok(shot, key, scale, inside):
     """Each of the face's four edges is drawn to its last device pixel and
-    no further, sharp (black, with white beyond it), and the face's inside
-    near its corner is the colour inside. Returns what is wrong, or ""."""
+    no further, sharp: an outline as many device pixels wide as the scale
+    (rounded), white beyond it, and inside it the colour inside (looked at
+    near the corners, clear of the label, which may reach past the sides).
+    Returns what is wrong, or ""."""
     left, top, right, bottom = web_page.device_box(key, scale)
     line = max(1, round(scale))
-    # Near the corners, clear of the label, which may reach past the sides.
     y, x = top + 2 * line, left + 2 * line
-    checks = {
-        "left edge": ((left, y), BLACK), "before the left edge": ((left - 1, y), WHITE),
-        "right edge": ((right, y), BLACK), "after the right edge": ((right + 1, y), WHITE),
-        "top edge": ((x, top), BLACK), "above the top edge": ((x, top - 1), WHITE),
-        "bottom edge": ((x, bottom), BLACK), "below the bottom edge": ((x, bottom + 1), WHITE),
-        "inside the outline": ((left + line, y), inside),
-    }
-    wrong = [f"{what} at {at}: {shot.pixel(*at)}" for what, (at, colour) in checks.items()
-             if shot.pixel(*at) != colour]
+    checks = [("before the left edge", (left - 1, y), WHITE), ("after the right edge", (right + 1, y), WHITE),
+              ("above the top edge", (x, top - 1), WHITE), ("below the bottom edge", (x, bottom + 1), WHITE),
+              ("inside the left edge", (left + line, y), inside), ("inside the right edge", (right - line, y), inside),
+              ("inside the top edge", (x, top + line), inside), ("inside the bottom edge", (x, bottom - line), inside)]
+    for d in range(line):
+        checks += [("left edge", (left + d, y), BLACK), ("right edge", (right - d, y), BLACK),
+                   ("top edge", (x, top + d), BLACK), ("bottom edge", (x, bottom - d), BLACK)]
+    wrong = [f"{what} at {at}: {shot.pixel(*at)}" for what, at, colour in checks if shot.pixel(*at) != colour]
     return f"{key.label}: " + ", ".join(wrong) if wrong else ""
 
 
