@@ -38,10 +38,10 @@ void close()
     termkit::finish();
 }
 
-canvas::Input input(bool)
+canvas::Input input(bool discardEarlier)
 {
     termkit::update(snapshot());
-    return termkit::waitInput();
+    return termkit::waitInput(discardEarlier);
 }
 
 void pause(float, int milliseconds)

@@ -125,6 +125,11 @@ const Case cases[] = {
     {"KeysBetweenReports", "\t\x1b[<0;1;1Mq\x1b[<0;1;1m ", {"Tab", "press 0,0", "Character q", "release 0,0", "Space"}},
 };
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Decoding : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Decoding, TakesEveryByteAsItComes)

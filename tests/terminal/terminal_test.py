@@ -563,11 +563,11 @@ def signal_test(calculator, key, sig):
         p.expect_restored(result)
 
 
-# A terminal with no mouse: one line on standard error, status 1, nothing
-# drawn. With no option there is no display either.
+# A terminal that cannot place the cursor, or no display: one line on
+# standard error, status 1, nothing drawn.
 NO_MOUSE = {
     "no_mouse_dumb": ("dumb", ["--terminal"], "calculator: cannot show the keypad in the terminal: "
-                      "the terminal type 'dumb' has no mouse support\n"),
+                      "the terminal type 'dumb' cannot move the cursor\n"),
     "window_only_no_display": ("tmux-256color", ["--window"], "calculator: cannot open the display\n"),
 }
 
