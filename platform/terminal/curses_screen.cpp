@@ -91,6 +91,13 @@ Clock::time_point lastByte;
 int escapeDelayMs = defaultEscapeDelayMs;
 std::vector<KeySequence> ownKeys;
 
+// A capability's string, or nullptr when the terminal has none.
+const char* capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value && value != reinterpret_cast<char*>(-1) && *value ? value : nullptr;
+}
+
 // --- Drawing ---------------------------------------------------------------
 
 bool sameGeometry(const std::vector<Shape>& a, const std::vector<Shape>& b)
@@ -159,13 +166,10 @@ void applySize()
         resizeterm(size.ws_row, size.ws_col);
 }
 
-// Straight to the terminal: the modes are the terminal's, not the screen's,
-// so they need no place in curses's output.
-void mouseReports(bool on)
+// Bytes straight to the terminal, past curses's output (which has been
+// flushed or is of no concern to them).
+void writeAll(std::string_view bytes)
 {
-    if (mouse != Mouse::Xterm)
-        return;
-    std::string_view bytes = on ? mouseOn : mouseOff;
     while (!bytes.empty()) {
         ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -174,6 +178,15 @@ void mouseReports(bool on)
             return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// Straight to the terminal: the modes are the terminal's, not the screen's,
+// so they need no place in curses's output.
+void mouseReports(bool on)
+{
+    if (mouse != Mouse::Xterm)
+        return;
+    writeAll(on ? mouseOn : mouseOff);
 }
 
 // --- Input -----------------------------------------------------------------
@@ -388,12 +401,33 @@ bool waitOn(bool inputWanted, const Clock::time_point* deadline, canvas::Input& 
         bool bytesRead = false;
         if (readInput(inputWanted, in, bytesRead))
             return true;
+        // (readable tells of the last wait alone.)
         checkNotClosed(readable, bytesRead);
+        readable = false;
         if (needResize || needRedraw)
             continue;
         if (!await(deadline, readable))
             return false;
     }
+}
+
+// A terminal without an alternate screen (vt100) would keep the keypad
+// above the dialog: it is cleared, and the dialog starts at the top.
+std::string clearing;
+
+int collect(int c)
+{
+    clearing += static_cast<char>(c);
+    return c;
+}
+
+void clearWithoutAlternateScreen()
+{
+    if (capability("smcup") || !capability("clear"))
+        return;
+    clearing.clear();
+    tputs(capability("clear"), LINES, collect);
+    writeAll(clearing);
 }
 
 void closeScreen(bool awaitRelease)
@@ -416,6 +450,7 @@ void closeScreen(bool awaitRelease)
     }
     mouseReports(false);
     endwin();
+    clearWithoutAlternateScreen();
     tcflush(STDIN_FILENO, TCIFLUSH);
     delscreen(screen);
     screen = nullptr;
@@ -440,13 +475,6 @@ bool gpmRunning()
 {
     struct stat st;
     return stat("/dev/gpmctl", &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// A capability's string, or nullptr when the terminal has none.
-const char* capability(const char* name)
-{
-    char* value = tigetstr(name);
-    return value && value != reinterpret_cast<char*>(-1) && *value ? value : nullptr;
 }
 
 int escapeDelay()

@@ -16,20 +16,27 @@ int unitAt(int i, int n, int size)
     return static_cast<int>(twice / (2LL * n));
 }
 
-// The cells of n whose units lie from low to high, both included. The
-// units grow with the cell, so the cells form one run.
+// The first cell of n (n when none) whose unit passes test, a test that
+// once passed stays passed as the cells, and so their units, grow.
+template <typename Test>
+int firstCell(int n, int size, Test test)
+{
+    int low = 0, high = n;
+    while (low < high) {
+        int mid = low + (high - low) / 2;
+        if (test(unitAt(mid, n, size)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+// The cells of n whose units lie from low to high, both included: one run.
 Span cellsOver(double low, double high, int n, int size)
 {
-    Span s;
-    for (int i = 0; i < n; ++i) {
-        int unit = unitAt(i, n, size);
-        if (unit < low || unit > high)
-            continue;
-        if (s.empty())
-            s.first = i;
-        s.last = i;
-    }
-    return s;
+    return {firstCell(n, size, [low](int unit) { return unit >= low; }),
+            firstCell(n, size, [high](int unit) { return unit > high; }) - 1};
 }
 
 bool overlap(Span a, Span b)
@@ -104,20 +111,27 @@ bool facesFit(const std::vector<Face>& faces)
     return true;
 }
 
+// A label on a face lies wholly on it, every letter on one of its cells;
+// one on no face lies on the screen, off the faces and a blank away from the
+// other labels.
 bool labelsFit(const Layout& layout, const Grid& grid)
 {
     for (const Label& label : layout.labels) {
         for (const Line& line : label.lines) {
             Span own = lineSpan(line);
+            if (label.face >= 0) {
+                const Face& face = layout.faces[label.face];
+                if (line.row < face.rows.first || line.row > face.rows.last || own.first < face.cols.first ||
+                    own.last > face.cols.last)
+                    return false;
+                continue;
+            }
             if (line.row < 0 || line.row >= grid.rows || own.first < 0 || own.last >= grid.cols)
                 return false;
             Span around = {own.first - 1, own.last + 1};
-            for (std::size_t f = 0; f < layout.faces.size(); ++f) {
-                const Face& face = layout.faces[f];
-                if (static_cast<int>(f) != label.face && line.row >= face.rows.first &&
-                    line.row <= face.rows.last && overlap(around, face.cols))
+            for (const Face& face : layout.faces)
+                if (line.row >= face.rows.first && line.row <= face.rows.last && overlap(around, face.cols))
                     return false;
-            }
             for (const Label& other : layout.labels) {
                 if (&other == &label)
                     continue;

@@ -59,8 +59,9 @@ struct Layout {
     std::vector<Face> faces;
     std::vector<Label> labels;
     // Every face has at least one cell and a blank around it, and every
-    // label lies on the screen, off the other faces and a blank away from the
-    // other labels.
+    // label on a face lies wholly on it, so that a press on any letter of it
+    // presses its button (a text on no face lies on the screen, off the
+    // faces and a blank away from the other labels).
     bool fits = false;
 };
 
