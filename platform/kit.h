@@ -144,14 +144,16 @@ bool finishOutput();
 } // namespace canvas
 
 // A shape on the canvas. Shapes are drawn in creation order; a new shape is
-// drawn at once, and a destroyed one is removed from the canvas.
+// drawn at once, and a destroyed one is removed from the canvas. A shape is
+// destroyed as what it is (a Rectangle, a Text), never through a Sprite:
+// the class has no virtual functions, so that the kits' modules, which see
+// shapes through this header, need nothing of the program's but its data.
 class Sprite {
 public:
     enum class Kind { Rectangle, Text };
 
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
-    virtual ~Sprite();
 
     // Filled with its colour (true) or an outline in its colour (false).
     void setFill(bool fill = true, bool repaint = true);
@@ -169,6 +171,7 @@ public:
 
 protected:
     Sprite(Kind kind, double x, double y, double w, double h, const char* message);
+    ~Sprite();
 
 private:
     Kind kind_;
