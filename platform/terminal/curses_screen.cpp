@@ -141,7 +141,7 @@ void paintNow(bool whole)
     Size terminal = {COLS, LINES};
     Size room = {COLS, LINES - reserved};
     if (!geometryKnown) {
-        smallest = smallestFit(shapes, canvasWidth, canvasHeight);
+        smallest = {0, 0};   // worked out by place() where needed
         geometryKnown = true;
         placedFor = {-1, -1};
     }

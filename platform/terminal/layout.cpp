@@ -217,19 +217,32 @@ Size smallestFit(const std::vector<Shape>& shapes, int canvasWidth, int canvasHe
     return size;
 }
 
-Placement place(const std::vector<Shape>& shapes, Size terminal, Size smallest, int canvasWidth, int canvasHeight)
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight)
 {
     Placement p;
+    auto take = [&](const Grid& grid, Layout& layout) {
+        p.fits = true;
+        p.grid = grid;
+        p.left = (terminal.cols - grid.cols) / 2;
+        p.top = (terminal.rows - grid.rows) / 2;
+        p.layout = std::move(layout);
+    };
+    const Grid whole = {terminal.cols, terminal.rows, canvasWidth, canvasHeight};
+    Layout layout = layOut(shapes, whole);
+    if (layout.fits) {
+        take(whole, layout);
+        return p;
+    }
+    if (smallest.cols <= 0 || smallest.rows <= 0)
+        smallest = smallestFit(shapes, canvasWidth, canvasHeight);
     for (int cols = terminal.cols; cols >= smallest.cols; --cols) {
         for (int rows = terminal.rows; rows >= smallest.rows; --rows) {
             Grid grid = {cols, rows, canvasWidth, canvasHeight};
-            Layout layout = layOut(shapes, grid);
+            if (cols == terminal.cols && rows == terminal.rows)
+                continue;
+            layout = layOut(shapes, grid);
             if (layout.fits) {
-                p.fits = true;
-                p.grid = grid;
-                p.left = (terminal.cols - cols) / 2;
-                p.top = (terminal.rows - rows) / 2;
-                p.layout = std::move(layout);
+                take(grid, layout);
                 return p;
             }
         }
