@@ -97,6 +97,7 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("program", programs, ids=[os.path.basename(p) for p in programs])
 
 
+@pytest.hookimpl(tryfirst=True)
 def pytest_runtest_setup(item):
     missing = {}
     for mark in item.iter_markers("needs"):
