@@ -8,6 +8,7 @@ variable left unset means the build in build/:
   CALCULATOR           the window program, empty    fixture calculator
                        when it is not built
   WINDOW_TOOL          the window tests' helper     fixture window_tool
+                       (screenshots, close requests, presses timed to the map)
   KEYPAD_TABLE         build/keypad.tsv             read by tests/keypad.py
   PROJECT_VERSION      the build's version          fixture project_version
 
@@ -31,6 +32,7 @@ import pytest
 pytest.register_assert_rewrite("keypad", "procfs", "run_cases", "window_session", "terminal_pane")
 
 import keypad  # noqa: E402
+import window_session  # noqa: E402
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SKIPPED = 77
@@ -75,6 +77,17 @@ def project_version():
     if not version:
         pytest.fail("PROJECT_VERSION is not set (CTest sets it to the build's version)", pytrace=False)
     return version
+
+
+@pytest.fixture
+def session(request, calculator, window_tool):
+    """A private Xvfb for the window program (window_session.Session), on
+    the screen (WxHxD) that the test's mark screen(size) asks for; stopped,
+    with whatever runs on it, after the test."""
+    window_session.load_keys()
+    mark = request.node.get_closest_marker("screen")
+    with window_session.Session(calculator, window_tool, *(mark.args if mark else ())) as s:
+        yield s
 
 
 @pytest.fixture(scope="session")

@@ -15,7 +15,6 @@ import pytest
 
 import window_session
 from procfs import descriptors
-from window_session import Session
 
 
 class Case(NamedTuple):
@@ -37,16 +36,14 @@ CASES = [
 
 @pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
-def test_closed_at_the_start(calculator, window_tool, case):
-    window_session.load_keys()
-    with Session(calculator, window_tool) as s:
-        s.start(case.stdin, closed=case.closed)
-        s.wait_ready()
-        # The keypad waits for its press: the X connection is open by now.
-        seen = descriptors(s.calc.pid)
-        for fd in case.closed:
-            assert seen.get(fd) == "/dev/null", f"descriptor {fd} is open on {seen.get(fd)}, not /dev/null"
-        assert any(target.startswith("socket:") for fd, target in seen.items() if fd >= 3), \
-            f"no socket on descriptor 3 or above: {seen}"
-        s.press(*window_session.ADD)
-        assert s.finish() == case.outcome
+def test_closed_at_the_start(session, case):
+    session.start(case.stdin, closed=case.closed)
+    session.wait_ready()
+    # The keypad waits for its press: the X connection is open by now.
+    seen = descriptors(session.calc.pid)
+    for fd in case.closed:
+        assert seen.get(fd) == "/dev/null", f"descriptor {fd} is open on {seen.get(fd)}, not /dev/null"
+    assert any(target.startswith("socket:") for fd, target in seen.items() if fd >= 3), \
+        f"no socket on descriptor 3 or above: {seen}"
+    session.press(*window_session.ADD)
+    assert session.finish() == case.outcome
