@@ -18,12 +18,12 @@ from dataclasses import dataclass
 
 import pytest
 
-import window_test as w
+import window_session as w
 import xvfb
 
 w.load_keys()
 KEY = w.KEY
-X_TOOLS = pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
+pytestmark = pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
 FOCUS_TIMEOUT = 10.0
 
 
@@ -64,14 +64,14 @@ def focus_shown(img, scale):
     return [k.label for k in faces], faults
 
 
-def wait_focus(s, label, scale=1):
+def wait_focus(session, label, scale=1):
     """Waits until the screen shows the focus on the face of label, alone
     and inverted, with no red; returns the screenshot."""
     deadline = time.monotonic() + FOCUS_TIMEOUT
     seen = last = None
     while time.monotonic() < deadline:
-        s.expect_running()
-        img = s.screenshot()
+        session.expect_running()
+        img = session.screenshot()
         if img:
             last, seen = img, focus_shown(img, scale)
             if seen == ([label], []):
@@ -81,7 +81,7 @@ def wait_focus(s, label, scale=1):
     if last:
         saved = f"focus_on_{''.join(c for c in label if c.isalnum())}_failed.png"
         last.save_png(saved)
-    raise w.Failure(f"the focus never showed on {label} alone, inverted (seen {seen}; screenshot {saved})")
+    raise AssertionError(f"the focus never showed on {label} alone, inverted (seen {seen}; screenshot {saved})")
 
 
 def clicked(calculator_scripted, label, stdin):
@@ -93,18 +93,18 @@ def clicked(calculator_scripted, label, stdin):
     return done.returncode, done.stdout, done.stderr
 
 
-def give_focus(s, how):
+def give_focus(session, how):
     """Lets the keys reach the window: as a window manager does, by giving
     it the X focus, or with no window manager, the focus following the
     pointer, by moving the pointer onto it."""
     if how == "window manager":
         # The pointer off the window, at the screen's far corner, so that
         # keys reach it through the focus alone.
-        width, height = map(int, s.screen.split("x")[:2])
-        s.xdotool("mousemove", str(width - 5), str(height - 5))
-        s.xdotool("windowfocus", "--sync", s.window)
+        width, height = map(int, session.screen.split("x")[:2])
+        session.xdotool("mousemove", str(width - 5), str(height - 5))
+        session.xdotool("windowfocus", "--sync", session.window)
     else:
-        s.xdotool("mousemove", "--window", s.window, "5", "5")
+        session.xdotool("mousemove", "--window", session.window, "5", "5")
 
 
 @dataclass
@@ -141,18 +141,16 @@ WALKS = {
 }
 
 
-@X_TOOLS
 @pytest.mark.parametrize("walk", WALKS.values(), ids=WALKS.keys())
-def test_walk(calculator, window_tool, calculator_scripted, walk):
-    with w.Session(calculator, window_tool) as s:
-        s.start(walk.stdin)
-        s.wait_ready()
-        give_focus(s, walk.focus)
-        for keys, label in walk.steps:
-            s.xdotool("key", *keys.split())
-            wait_focus(s, label)
-        s.xdotool("key", walk.last)
-        got = s.finish()
+def test_walk(session, calculator_scripted, walk):
+    session.start(walk.stdin)
+    session.wait_ready()
+    give_focus(session, walk.focus)
+    for keys, label in walk.steps:
+        session.xdotool("key", *keys.split())
+        wait_focus(session, label)
+    session.xdotool("key", walk.last)
+    got = session.finish()
     if walk.pressed is None:
         assert got == (0, b"", b""), "ended otherwise than a press on no button"
     else:
@@ -160,98 +158,94 @@ def test_walk(calculator, window_tool, calculator_scripted, walk):
             f"not what a click on {walk.pressed} does"
 
 
-@X_TOOLS
-def test_the_flash_of_enter(calculator, window_tool, calculator_scripted):
+def test_the_flash_of_enter(session, calculator_scripted):
     # Enter presses as a click does: the focused face flashes red, its
     # label back to black; the keys typed during the flash (Escape, Tab, a
     # second Enter) change nothing, and the one dialog runs.
     key = KEY["Add(+)"]
     x0, y0, x1, y1 = key.box
-    with w.Session(calculator, window_tool) as s:
-        s.start(b"3\n4\n")
-        s.wait_ready()
-        give_focus(s, "window manager")
-        s.xdotool("key", "Tab")
-        wait_focus(s, "Add(+)")
-        s.xdotool("key", "Return")
-        deadline = time.monotonic() + 2.0
-        img = None
-        while img is None and time.monotonic() < deadline:
-            shot = s.screenshot()
-            if shot and shot[x0 + 2, y0 + 2] == w.RED:
-                img = shot
-        assert img is not None, "the focused face never showed red after Enter"
-        s.xdotool("key", "Escape", "Tab", "Return", "space")
-        inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
-        assert all(img[p] == w.RED for p in inside if abs(p[1] - key.y) > w.LABEL_HALF_HEIGHT), \
-            "the face is not solid red away from its label"
-        assert any(max(img[p]) < 128 for p in inside), "the label is not black over the red face"
-        assert not any(min(img[p]) >= 192 for p in inside), "the label is still white during the flash"
-        got = s.finish()
+    session.start(b"3\n4\n")
+    session.wait_ready()
+    give_focus(session, "window manager")
+    session.xdotool("key", "Tab")
+    wait_focus(session, "Add(+)")
+    session.xdotool("key", "Return")
+    deadline = time.monotonic() + 2.0
+    img = None
+    while img is None and time.monotonic() < deadline:
+        shot = session.screenshot()
+        if shot and shot[x0 + 2, y0 + 2] == w.RED:
+            img = shot
+    assert img is not None, "the focused face never showed red after Enter"
+    session.xdotool("key", "Escape", "Tab", "Return", "space")
+    inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
+    assert all(img[p] == w.RED for p in inside if abs(p[1] - key.y) > w.LABEL_HALF_HEIGHT), \
+        "the face is not solid red away from its label"
+    assert any(max(img[p]) < 128 for p in inside), "the label is not black over the red face"
+    assert not any(min(img[p]) >= 192 for p in inside), "the label is still white during the flash"
+    got = session.finish()
     assert got == clicked(calculator_scripted, "Add(+)", b"3\n4\n")
 
 
-SCALES = [1, 1.072, 1.5, 2.25, 4]
+def at_scale(scale):
+    """The scale, on a screen 100 pixels wider and higher than its window."""
+    width, height = w.window_size(scale)
+    return pytest.param(scale, marks=pytest.mark.screen(f"{width + 100}x{height + 100}x24"), id=f"scale {scale}")
 
 
-@X_TOOLS
-@pytest.mark.parametrize("scale", SCALES, ids=[f"scale {s}" for s in SCALES])
-def test_the_focus_at_every_scale(calculator, window_tool, scale):
+@pytest.mark.parametrize("scale", [at_scale(scale) for scale in (1, 1.072, 1.5, 2.25, 4)])
+def test_the_focus_at_every_scale(session, scale):
     # The half-height nCr, then Add(+): each shows inverted while it has
     # the focus, and nCr is its old self again once it has lost it.
-    width, height = w.window_size(scale)
-    with w.Session(calculator, window_tool, f"{width + 100}x{height + 100}x24") as s:
-        s.start(env={"CALCULATOR_SCALE": str(scale)})
-        s.wait_ready(scale)
-        give_focus(s, "window manager")
-        s.xdotool("key", "shift+Tab")
-        wait_focus(s, "nCr", scale)
-        s.xdotool("key", "Tab")
-        img = wait_focus(s, "Add(+)", scale)
-        ncr = KEY["nCr"]
-        box = w.scaled_box(ncr, scale)
-        line = w.outline_width(scale)
-        edges = [(x, y) for x in range(box[0], box[2] + 1) for y in range(box[1], box[3] + 1)
-                 if w.on_outline(box, line, x, y)]
-        assert all(img[p] == w.BLACK for p in edges), "nCr lost its outline"
-        assert img[interior(ncr, scale)] == w.WHITE, "nCr is still filled"
-        x0, y0, x1, y1 = box
-        label = [img[x, y] for x in range(x0 + line, x1 - line + 1) for y in range(y0 + line, y1 - line + 1)]
-        assert any(max(p) < 64 for p in label), "nCr's label is not black again"
-        s.xdotool("key", "Escape")
-        assert s.finish() == (0, b"", b"")
+    session.start(env={"CALCULATOR_SCALE": str(scale)})
+    session.wait_ready(scale)
+    give_focus(session, "window manager")
+    session.xdotool("key", "shift+Tab")
+    wait_focus(session, "nCr", scale)
+    session.xdotool("key", "Tab")
+    img = wait_focus(session, "Add(+)", scale)
+    ncr = KEY["nCr"]
+    box = w.scaled_box(ncr, scale)
+    line = w.outline_width(scale)
+    edges = [(x, y) for x in range(box[0], box[2] + 1) for y in range(box[1], box[3] + 1)
+             if w.on_outline(box, line, x, y)]
+    assert all(img[p] == w.BLACK for p in edges), "nCr lost its outline"
+    assert img[interior(ncr, scale)] == w.WHITE, "nCr is still filled"
+    x0, y0, x1, y1 = box
+    label = [img[x, y] for x in range(x0 + line, x1 - line + 1) for y in range(y0 + line, y1 - line + 1)]
+    assert any(max(p) < 64 for p in label), "nCr's label is not black again"
+    session.xdotool("key", "Escape")
+    assert session.finish() == (0, b"", b"")
 
 
 KEY_AT_MAP_RUNS = 5
 
 
-@X_TOOLS
-def test_a_key_at_the_map(calculator, window_tool, calculator_scripted):
+def test_a_key_at_the_map(session, calculator_scripted):
     # A key typed the moment the window appears, with the pointer on it and
     # before the window has any focus of its own, is heard, run after run.
     want = clicked(calculator_scripted, "Add(+)", b"3\n4\n")
-    with w.Session(calculator, window_tool) as s:
-        for run in range(1, KEY_AT_MAP_RUNS + 1):
-            typist = subprocess.Popen([s.tool, "key-at-map", "Calculator", "5", "5", "Tab"], env=s.env,
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      preexec_fn=xvfb.die_with_parent)
-            try:
-                if typist.stdout.readline() != b"ready\n":
-                    status, errors = typist.wait(), typist.stderr.read().decode().strip()
-                    if status == 77:
-                        pytest.skip(f"keys timed to the map, {errors}")
-                    raise w.Failure(f"window_tool key-at-map did not start: {errors}")
-                s.start(b"3\n4\n")
-                report, errors = typist.communicate(timeout=w.READY_TIMEOUT + 20)
-            finally:
-                if typist.poll() is None:
-                    typist.kill()
-                    typist.wait()
-            assert typist.returncode == 0, f"run {run}: no key at the map: {errors.decode().strip()}"
-            s.find_window()
-            try:
-                wait_focus(s, "Add(+)")
-            except w.Failure as e:
-                raise w.Failure(f"run {run}: the Tab typed {report.decode().strip()} was lost: {e}")
-            s.xdotool("key", "Return")
-            assert s.finish() == want, f"run {run}"
+    for run in range(1, KEY_AT_MAP_RUNS + 1):
+        typist = subprocess.Popen([session.tool, "key-at-map", "Calculator", "5", "5", "Tab"], env=session.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  preexec_fn=xvfb.die_with_parent)
+        try:
+            if typist.stdout.readline() != b"ready\n":
+                status, errors = typist.wait(), typist.stderr.read().decode().strip()
+                if status == 77:
+                    pytest.skip(f"keys timed to the map, {errors}")
+                raise AssertionError(f"window_tool key-at-map did not start: {errors}")
+            session.start(b"3\n4\n")
+            report, errors = typist.communicate(timeout=w.READY_TIMEOUT + 20)
+        finally:
+            if typist.poll() is None:
+                typist.kill()
+                typist.wait()
+        assert typist.returncode == 0, f"run {run}: no key at the map: {errors.decode().strip()}"
+        session.find_window()
+        try:
+            wait_focus(session, "Add(+)")
+        except AssertionError as e:
+            raise AssertionError(f"run {run}: the Tab typed {report.decode().strip()} was lost: {e}")
+        session.xdotool("key", "Return")
+        assert session.finish() == want, f"run {run}"
