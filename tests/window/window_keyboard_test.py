@@ -187,6 +187,23 @@ def test_the_flash_of_enter(session, calculator_scripted):
     assert got == clicked(calculator_scripted, "Add(+)", b"3\n4\n")
 
 
+def test_a_held_arrow_repeats(session, calculator_scripted):
+    # Held down, Right repeats as the server repeats it, across the top row
+    # to n!, where there is nothing further right and the focus stays.
+    session.start(b"5\n")
+    session.wait_ready()
+    give_focus(session, "window manager")
+    session.xdotool("key", "Tab")
+    wait_focus(session, "Add(+)")
+    session.xdotool("keydown", "Right")
+    try:
+        wait_focus(session, "n!")
+    finally:
+        session.xdotool("keyup", "Right")
+    session.xdotool("key", "Return")
+    assert session.finish() == clicked(calculator_scripted, "n!", b"5\n")
+
+
 def at_scale(scale):
     """The scale, on a screen 100 pixels wider and higher than its window."""
     width, height = w.window_size(scale)
