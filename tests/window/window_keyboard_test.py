@@ -114,6 +114,7 @@ class Walk:
     pressed: str = None          # the button whose dialog then runs; None: none
     stdin: bytes = b"3\n4\n"
     focus: str = "window manager"
+    keymap: str = None           # an xmodmap expression for the server's keymap first
 
 
 WALKS = {
@@ -121,8 +122,10 @@ WALKS = {
     "tab and enter, the focus following the pointer":
         Walk([("Tab", "Add(+)"), ("Tab", "Sub(-)")], "Return", "Sub(-)", focus="pointer"),
     "shift-tab and the keypad's enter":
-        Walk([("shift+Tab", "nCr"), ("ISO_Left_Tab", "Complex No"), ("Tab", "nCr")], "KP_Enter", "nCr",
+        Walk([("shift+Tab", "nCr"), ("ISO_Left_Tab", "Complex No"), ("KP_Tab", "nCr")], "KP_Enter", "nCr",
              b"5\n2\n"),
+    "a key giving ISO_Left_Tab without Shift":
+        Walk([("Tab", "Add(+)"), ("200", "nCr")], "Escape", keymap="keycode 200 = ISO_Left_Tab"),
     "arrows and space": Walk([("Tab", "Add(+)"), ("Down", "e^x"), ("Right", "log"), ("Down", "cos"),
                               ("Right", "tan"), ("Right", "nPr")], "space", "nPr", b"5\n2\n"),
     "the keypad's arrows, the focus following the pointer":
@@ -141,8 +144,15 @@ WALKS = {
 }
 
 
-@pytest.mark.parametrize("walk", WALKS.values(), ids=WALKS.keys())
+def needing(walk):
+    return [pytest.mark.needs(xmodmap="x11-xserver-utils")] if walk.keymap else []
+
+
+@pytest.mark.parametrize("walk", [pytest.param(walk, marks=needing(walk), id=name) for name, walk in WALKS.items()])
 def test_walk(session, calculator_scripted, walk):
+    if walk.keymap:
+        done = session.run("xmodmap", "-e", walk.keymap)
+        assert done.returncode == 0, f"xmodmap -e {walk.keymap!r} failed: {done.stderr.decode()}"
     session.start(walk.stdin)
     session.wait_ready()
     give_focus(session, walk.focus)
