@@ -139,6 +139,11 @@ WALKS = {
     "a stray enter presses nothing": Walk([("Return space KP_Enter Tab", "Add(+)")], "Escape"),
     "a stray enter presses nothing, the focus following the pointer":
         Walk([("Return space KP_Enter Tab", "Add(+)")], "Escape", focus="pointer"),
+    # Keys the keypad does not know change nothing: once the Tab after them
+    # shows, they have been taken.
+    "other keys change nothing":
+        Walk([("Tab", "Add(+)"), ("F1 ctrl+s alt+s super+s Home End Delete BackSpace Insert Tab", "Sub(-)")],
+             "Return", "Sub(-)"),
     "escape after a focus": Walk([("Tab", "Add(+)"), ("Tab", "Sub(-)")], "Escape"),
     "escape at once": Walk([], "Escape"),
 }
