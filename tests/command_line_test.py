@@ -105,3 +105,68 @@ def test_window_program_without_display_or_terminal(calculator, run):
 @pytest.mark.parametrize("run", SCRIPTED_PROGRAM_RUNS, ids=lambda run: shlex.join(run.args))
 def test_scripted_program_without_display_or_terminal(calculator_scripted, run):
     expect_run(calculator_scripted, run)
+
+
+# The help names every way in, with its example, and what the kits read from
+# the environment; the scripted program adds its own variables.
+HELP_LINES = [
+    "      --window          show the keypad in a window only",
+    "      --terminal        show the keypad in the terminal, even with a display",
+    "      --line            offer the buttons as a numbered list on the terminal",
+    "      --press BUTTON    run BUTTON's dialog at once, without a keypad: a label",
+    "      --list            list the buttons with their numbers and exit",
+    "  calculator --line",
+    "  printf '2\\n3\\n' | calculator --press x^n",
+    "  calculator --list",
+    "Environment:",
+    "  DISPLAY           the X display on which the keypad window opens",
+    "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default",
+    "  TERM              the type of the terminal, for the keypad drawn in it",
+    "  NO_COLOR          when set and not empty, the terminal keypad in one colour",
+    "Exit status: 0 after the dialog, or after a press on no button or Escape;",
+]
+SCRIPTED_HELP_LINES = ["  KEYPAD_CLICK=X,Y  (this test build) the press, in whole pixels of the 500 by",
+                       "  KEYPAD_KEYS=KEYS  (this test build) keys typed before the press, separated",
+                       "  KEYPAD_LOG=FILE   (this test build) append every call of the graphics kit"]
+
+
+def test_help_names_every_way_in(program):
+    run = subprocess.run([program, "--help"], env=environment(), stdin=subprocess.DEVNULL, capture_output=True,
+                         timeout=10)
+    lines = run.stdout.decode().splitlines()
+    scripted = os.path.basename(program) == "calculator-scripted"
+    for line in HELP_LINES + (SCRIPTED_HELP_LINES if scripted else []):
+        assert line in lines
+    if not scripted:
+        assert not any("KEYPAD_" in line for line in lines), "the test build's variables in the calculator's help"
+
+
+# Where no kit can run: one line that says why and what works instead.
+NO_WAY_IN = ("calculator: cannot open the display, and standard input is not a terminal; "
+             "'calculator --press BUTTON' runs a button's dialog without a keypad\n")
+
+
+def test_no_way_in(calculator):
+    done = subprocess.run([calculator], env=environment(), stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    assert (done.returncode, done.stdout, done.stderr.decode()) == (1, b"", NO_WAY_IN)
+
+
+# The terminal keypad needs standard input and output both on the terminal:
+# either one elsewhere is refused, with the same reason.
+TERMINAL_REFUSED = ("calculator: cannot show the keypad in the terminal: "
+                    "standard input and output are not a terminal\n")
+
+
+@pytest.mark.parametrize("on_terminal", ["stdin", "stdout"])
+def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
+    master, slave = os.openpty()
+    try:
+        with open(tmp_path / "other", "w+b") as other:
+            streams = {"stdin": other, "stdout": other}
+            streams[on_terminal] = slave
+            done = subprocess.run([calculator, "--terminal"], env=environment(TERM="xterm"), stderr=subprocess.PIPE,
+                                  timeout=10, **streams)
+    finally:
+        os.close(slave)
+        os.close(master)
+    assert (done.returncode, done.stderr.decode()) == (1, TERMINAL_REFUSED)
