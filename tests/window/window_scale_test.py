@@ -84,6 +84,26 @@ def test_scale_from_environment(session):
     check_scaled_keypad(session, 1.5, {"CALCULATOR_SCALE": "1.5"})
 
 
+# log covers keypad pixels 125 to 175 across, which at 1.072 are device
+# pixels ceil(125 * 1.072) = 134 to ceil(176 * 1.072) - 1 = 188: 134 / 1.072
+# falls just below 125, yet pixel 134 is log's.
+LOG_RUN = b"Enter the value of x\nlog of x\n2"
+FRACTIONAL_PRESSES = {
+    "the first device pixel of log": ((134, 160), LOG_RUN),
+    "the last one before it": ((133, 160), b""),
+    "the last device pixel of log": ((188, 160), LOG_RUN),
+    "the first one after it": ((189, 160), b""),
+}
+
+
+@pytest.mark.parametrize("point, output", FRACTIONAL_PRESSES.values(), ids=FRACTIONAL_PRESSES.keys())
+def test_a_press_at_a_fractional_scale(session, point, output):
+    session.start(b"100\n", {"CALCULATOR_SCALE": "1.072"})
+    session.wait_ready(1.072)
+    session.press(*point)
+    expect_outcome(session.finish(), 0, output)
+
+
 # (Xft.dpi or None, CALCULATOR_SCALE or None, the window's size)
 SCALE_CHOICES = [
     (None, None, (500, 700)),

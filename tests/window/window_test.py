@@ -125,6 +125,24 @@ def test_close_request(session):
 
 
 @X_TOOLS
+def test_close_request_during_the_flash(session):
+    # The window manager's close request while the pressed face shows red
+    # is too late to take back the press: the flash ends and the dialog runs.
+    x0, y0, _, _ = face_box(KEY["Add(+)"])
+    session.start(b"3\n4\n")
+    session.wait_ready()
+    session.press(*ADD)
+    deadline = time.monotonic() + 2.0
+    red = False
+    while not red and time.monotonic() < deadline:
+        shot = session.screenshot()
+        red = bool(shot) and shot[x0 + 2, y0 + 2] == RED
+    assert red, "the pressed face never showed red"
+    assert session.run(session.tool, "close", session.window).returncode == 0, "could not send the close request"
+    expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
+
+
+@X_TOOLS
 def test_ignored_input(session):
     session.start(b"3\n4\n")
     session.wait_ready()
