@@ -185,12 +185,17 @@ inside() {
   tree_megabytes() { echo $(($(megabytes "$tree") - $(megabytes "$tree$clone") - $(megabytes "$tree/var/cache/apt/archives"))); }
   packages_before=$(count_packages) size_before=$(tree_megabytes)
   costs() {
-    local builds=() b
-    for b in "$tree$clone"/build*; do [ -d "$b" ] && builds+=("$b"); done
+    local builds=() names="" b
+    for b in "$tree$clone"/build*/; do
+      [ -d "$b" ] || continue
+      builds+=("$b")
+      b=${b%/}
+      names+="${names:+, }${b##*/}"
+    done
     echo "cost so far: $(($(count_packages) - packages_before)) packages installed," \
          "the tree $(($(tree_megabytes) - size_before)) MB larger (the clone apart)," \
          "apt's cache $(megabytes "$tree/var/cache/apt/archives") MB," \
-         "builds in the clone $([ ${#builds[@]} -eq 0 ] && echo 0 || megabytes "${builds[@]}") MB ($(cd "$tree$clone" && echo build* | tr ' ' ','))"
+         "builds in the clone $([ ${#builds[@]} -eq 0 ] && echo "0 MB" || echo "$(megabytes "${builds[@]}") MB ($names)")"
   }
 
   # run_once N: one run of the command; its verdict is the status.
