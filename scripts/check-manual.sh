@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The manual page renders without warnings and its examples are what
-# build/calculator-scripted writes.
+# The manual page, as the build writes it (build/packaging/calculator.1, the
+# kits' options written in), renders without warnings and its examples are
+# what build/calculator-scripted writes.
 source "$(dirname "$0")/lib/check.sh"
+
+page=${CALC_MANPAGE:-build/packaging/calculator.1}
 
 # No line of the page, at any width man may give it, ends in a word broken
 # by hyphenation (groff writes that hyphen as U+2010) or after a hyphen of the
@@ -10,7 +13,7 @@ check_line_ends() {
   command -v groff >/dev/null || return 0
   local width broken="" found
   for width in $(seq 38 132); do
-    found=$(groff -t -man -Tutf8 -rLL="${width}n" packaging/calculator.1 2>/dev/null |
+    found=$(groff -t -man -Tutf8 -rLL="${width}n" "$page" 2>/dev/null |
             sed 's/.\x08//g' | grep -E '(‐|[[:alnum:]]-)$' | head -3)
     [ -z "$found" ] || broken+="at $width columns:"$'\n'"$found"$'\n'
   done
@@ -24,9 +27,13 @@ check_line_ends() {
 
 check_manual() {
   note "manual page"
+  if [ ! -f "$page" ]; then
+    fail "manual: $page is not built"
+    return
+  fi
   if command -v groff >/dev/null; then
     local warnings
-    warnings=$(groff -t -man -Tutf8 -ww -z packaging/calculator.1 2>&1)
+    warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
     if [ -n "$warnings" ]; then
       echo "$warnings"
       fail "manual: groff warns"
@@ -40,7 +47,7 @@ check_manual() {
   if ! command -v python3 >/dev/null; then
     skip "manual examples check" "python3 is not installed (Debian package python3)"
   elif [ -x "$scripted" ]; then
-    if python3 packaging/check_manual.py "$scripted" packaging/calculator.1; then
+    if python3 packaging/check_manual.py "$scripted" "$page"; then
       pass "manual: examples"
     else
       fail "manual: examples"
