@@ -3,6 +3,8 @@
 // place for the length of the wait only, and put the terminal back first.
 #include "common/keywait.h"
 
+#include "common/fail.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -78,7 +80,9 @@ void onEnd(int sig)
 
 // SIGTSTP: the terminal back while the program is stopped; raw again when it
 // goes on (or at once, where the stop is discarded for an orphaned process
-// group).
+// group). The handler is back in place before the terminal is raw again, so
+// that the next Ctrl-Z also finds the terminal put back: one that comes
+// before it stops the program with the terminal still as it was.
 void onStop(int)
 {
     int saved = errno;
@@ -87,9 +91,9 @@ void onStop(int)
     setDefault(SIGTSTP);
     unblock(SIGTSTP);
     raise(SIGTSTP);
+    sigaction(SIGTSTP, &stopAction, nullptr);
     if (waiting)
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    sigaction(SIGTSTP, &stopAction, nullptr);
     errno = saved;
 }
 
@@ -130,7 +134,9 @@ void uninstall()
             sigaction(handled[i], &previous[i], nullptr);
 }
 
-// One key from the terminal; -2 when standard input is no terminal.
+// One key from the terminal; -2 when standard input is no terminal. A
+// terminal that gives no key (hung up, closed) ends the program as the
+// keypad ends it when it loses its terminal.
 int terminalKey()
 {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &cooked) != 0)
@@ -162,8 +168,12 @@ int terminalKey()
     tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
     waiting = 0;
     uninstall();
+    // A hang-up's SIGHUP that came meanwhile ends the program here, by the
+    // action the wait found.
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    return got == 1 ? c : -1;
+    if (got != 1)
+        console::fail(1, "lost the terminal");
+    return c;
 }
 
 } // namespace

@@ -9,7 +9,6 @@ screen must show; where nothing may happen, it gives the program a bounded
 time to do it and checks that it did not.
 """
 
-import os
 import re
 import signal
 import time
@@ -17,36 +16,16 @@ from dataclasses import dataclass, field
 
 import pytest
 
-import keypad
-import terminal_test
-from terminal_test import Grid, Pane, expect_status, run_dialog, span
+from terminal_pane import KEY, KEYS, Grid, Pane, expect_status, keypad_faults, run_dialog, span
 
-KEYS = keypad.load()
-KEY = {k.label: k for k in KEYS}
-# The helpers of terminal_test.py read the keys from there.
-terminal_test.KEYS, terminal_test.KEY = KEYS, KEY
+pytestmark = pytest.mark.needs(tmux="tmux")
 
 BRIGHT_RED = 9
 # Long enough for a reaction that should not come: an Escape is taken as
 # such after 250 ms of quiet, a broken report dropped after as long.
 SETTLE = 0.6
-ESC = b"\x1b"
 HINT = "No mouse"
 X10_HINT = "reports the mouse only up to column and row 223"
-
-
-@pytest.fixture(scope="module")
-def calculator():
-    path = os.environ.get("CALCULATOR") or os.path.join(keypad.REPO, "build", "calculator")
-    if not os.access(path, os.X_OK):
-        pytest.fail(f"{path} is not there to run (build it, or set CALCULATOR)", pytrace=False)
-    return os.path.abspath(path)
-
-
-@pytest.fixture(autouse=True)
-def tmux_installed():
-    if not terminal_test.shutil.which("tmux"):
-        pytest.skip("tmux is not installed (Debian package tmux)")
 
 
 class KeyPane(Pane):
@@ -180,7 +159,7 @@ def wait_focus(p, grid, label):
 
     try:
         return p.wait_for(f"the focus on {label}", shown)
-    except terminal_test.Failure as e:
+    except AssertionError as e:
         raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", []))) from None
 
 
@@ -481,7 +460,7 @@ def test_broken_reports_are_dropped(calculator, case):
         else:
             p.send(case.junk)
             settle(p)
-            assert not terminal_test.keypad_faults(p.screen(), grid), "the keypad changed"
+            assert not keypad_faults(p.screen(), grid), "the keypad changed"
             p.send(press)
         wait_flash(p, grid, "Sub(-)")
         result = run_dialog(p, ["7", "2"], ["Enter first number", "7", "Enter second number", "2", "Difference is5"])
