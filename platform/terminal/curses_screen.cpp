@@ -1,13 +1,14 @@
 // The keypad's session on the program's own terminal: taking the terminal
 // over and giving it back, reading its bytes, and the waits, which answer
 // resizes and signals while they wait. The drawing is drawing.cpp's, the
-// bytes' meaning input.cpp's, the signals' handlers signals.cpp's.
+// bytes' meaning input.cpp's; the signals come through the pipe of
+// common/signal_watch.h, as for the key wait.
 #include "platform/terminal/curses_screen.h"
 
 #include "common/fail.h"
+#include "common/signal_watch.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/input.h"
-#include "platform/terminal/signals.h"
 
 #include <curses.h>
 #include <term.h>
@@ -203,8 +204,8 @@ void closeScreen(bool awaitRelease);
 {
     closeScreen(false);
     // The hang-up's SIGHUP, if it came already, ends the program.
-    if (int sig = stopWatching())
-        actOn(sig);
+    if (int sig = console::stopWatching())
+        console::takeCourse(sig);
     fail("lost the terminal");
 }
 
@@ -214,7 +215,7 @@ void suspend()
 {
     mouseReports(false);
     endwin();
-    actOn(SIGTSTP);
+    console::takeCourse(SIGTSTP);
     mouseReports(true);
     showCursor(cursorShown, true);
     needResize = true;
@@ -223,7 +224,7 @@ void suspend()
 
 void takeSignals()
 {
-    while (int sig = nextSignal()) {
+    while (int sig = console::nextSignal()) {
         if (sig == SIGWINCH) {
             needResize = true;
         } else if (sig == SIGCONT) {
@@ -232,8 +233,8 @@ void takeSignals()
             suspend();
         } else {
             closeScreen(false);
-            stopWatching();
-            actOn(sig);
+            console::stopWatching();
+            console::takeCourse(sig);
         }
     }
 }
@@ -364,8 +365,8 @@ bool await(const Clock::time_point* deadline, bool& readable)
     }
     if (mouse == Mouse::Gpm && (timeout < 0 || timeout > consoleTickMs))
         timeout = consoleTickMs;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd(), POLLIN, 0}};
-    int n = poll(fds, signalFd() >= 0 ? 2 : 1, timeout);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {console::signalFd(), POLLIN, 0}};
+    int n = poll(fds, console::signalFd() >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR && errno != EAGAIN)
         lostTerminal();
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -460,7 +461,7 @@ void closeScreen(bool awaitRelease)
 void finishAtExit()
 {
     closeScreen(true);
-    stopWatching();
+    console::stopWatching();
 }
 
 // A Linux virtual console (not a terminal emulator).
@@ -520,12 +521,12 @@ void start(int width, int height)
     canvasWidth = width;
     canvasHeight = height;
     std::fflush(stdout);
-    if (!watchSignals())
+    if (!console::watchSignals(true))
         fail("cannot watch for signals");
     use_tioctl(TRUE);
     screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
-        stopWatching();
+        console::stopWatching();
         fail("cannot use the terminal");
     }
     set_term(screen);
@@ -631,8 +632,8 @@ void waitFor(int milliseconds)
 void finish()
 {
     closeScreen(true);
-    if (int sig = stopWatching())
-        actOn(sig);
+    if (int sig = console::stopWatching())
+        console::takeCourse(sig);
 }
 
 } // namespace termkit

@@ -1,4 +1,4 @@
-#include "platform/terminal/signals.h"
+#include "common/signal_watch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,13 +6,13 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace termkit {
+namespace console {
 
 namespace {
 
-constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction before[std::size(caught)];
-bool installed[std::size(caught)] = {};
+constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction before[std::size(watched)];
+bool installed[std::size(watched)] = {};
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int sig)
@@ -27,23 +27,28 @@ void onSignal(int sig)
 
 } // namespace
 
-bool watchSignals()
+bool watchSignals(bool resizes)
 {
     if (signalPipe[0] >= 0)
         return true;
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    for (std::size_t i = 0; i < std::size(caught); ++i) {
-        sigaction(caught[i], nullptr, &before[i]);
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
+        const int sig = watched[i];
+        if (sig == SIGWINCH && !resizes)
+            continue;
+        sigaction(sig, nullptr, &before[i]);
         // A signal ignored when the program started stays ignored, as the
-        // shell asked (a background job keeps ignoring Ctrl-C).
-        if (before[i].sa_handler == SIG_IGN)
+        // shell asked (a background job keeps ignoring Ctrl-C). SIGCONT
+        // continues the program whatever its handler: watching it only
+        // tells the part to take the terminal again.
+        if (before[i].sa_handler == SIG_IGN && sig != SIGCONT)
             continue;
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(caught[i], &action, nullptr);
+        sigaction(sig, &action, nullptr);
         installed[i] = true;
     }
     return true;
@@ -66,9 +71,9 @@ int stopWatching()
 {
     if (signalPipe[0] < 0)
         return 0;
-    for (std::size_t i = 0; i < std::size(caught); ++i) {
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
         if (installed[i])
-            sigaction(caught[i], &before[i], nullptr);
+            sigaction(watched[i], &before[i], nullptr);
         installed[i] = false;
     }
     int waiting = 0;
@@ -81,7 +86,7 @@ int stopWatching()
     return waiting;
 }
 
-void actOn(int sig)
+void takeCourse(int sig)
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
@@ -95,7 +100,9 @@ void actOn(int sig)
     raise(sig);
     if (sig != SIGTSTP)
         _exit(128 + sig);
+    // Continued (or, in an orphaned process group, never stopped): the
+    // handler back for the next Ctrl-Z.
     sigaction(sig, &saved, nullptr);
 }
 
-} // namespace termkit
+} // namespace console
