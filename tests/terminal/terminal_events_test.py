@@ -46,8 +46,8 @@ def test_signal(calculator, case):
         p.expect_restored(result)
 
 
-# A terminal with no mouse: one line on standard error, status 1, nothing
-# drawn. With no option there is no display either.
+# A terminal that cannot place the cursor, or no display: one line on
+# standard error, status 1, nothing drawn.
 class NoMouse(NamedTuple):
     term: str
     args: list
@@ -56,7 +56,7 @@ class NoMouse(NamedTuple):
 
 NO_MOUSE = {
     "no_mouse_dumb": NoMouse("dumb", ["--terminal"], "calculator: cannot show the keypad in the terminal: "
-                             "the terminal type 'dumb' has no mouse support\n"),
+                             "the terminal type 'dumb' cannot move the cursor\n"),
     "window_only_no_display": NoMouse("tmux-256color", ["--window"], "calculator: cannot open the display\n"),
 }
 

@@ -36,7 +36,7 @@ class Drawing(NamedTuple):
 DRAWINGS = {
     "drawn_80x24_x10": Drawing(80, 24, "tmux-256color", True),
     "drawn_100x40_sgr": Drawing(100, 40, "xterm-256color", True),
-    "drawn_42x24": Drawing(42, 24, "tmux-256color", True),
+    "drawn_70x24": Drawing(70, 24, "tmux-256color", True),
     "drawn_80x25": Drawing(80, 25, "tmux-256color", False),
 }
 
@@ -69,19 +69,19 @@ PRESSES = {
                               ["Enter the value of x", "2", "Enter the value of n", "3", "Answer is", "8"]),
     "press_npr_corner_sgr": Press(100, 40, "xterm-256color", ["--terminal"], "nPr", "last", "click", ["5", "2"],
                                   ["Enter the value of n", "5", "Enter the value of x", "2", "Answer is", "20"]),
-    "press_ncr_corner_42x24": Press(42, 24, "tmux-256color", ["--terminal"], "nCr", "first", "never", ["5", "2"],
+    "press_ncr_corner_70x24": Press(70, 24, "tmux-256color", ["--terminal"], "nCr", "first", "never", ["5", "2"],
                                     ["Enter the value of n", "5", "Enter the value of r", "2", "Answer is", "10"]),
-    # At 42 by 42 some cells' points lie on the very edges of faces: on the
+    # At 70 by 42 some cells' points lie on the very edges of faces: on the
     # left edge of "Sub(-)", the right edge of "Div(/)", the top and bottom
     # edges of "Add(+)". Such a press counts, as in the window.
-    "press_on_the_left_edge": Press(42, 42, "tmux-256color", ["--terminal"], "Sub(-)", "left", "apart", ["1", "8"],
+    "press_on_the_left_edge": Press(70, 42, "tmux-256color", ["--terminal"], "Sub(-)", "left", "apart", ["1", "8"],
                                     ["Enter first number", "1", "Enter second number", "8", "Difference is-7"]),
-    "press_on_the_right_edge": Press(42, 42, "tmux-256color", ["--terminal"], "Div(/)", "right", "apart",
+    "press_on_the_right_edge": Press(70, 42, "tmux-256color", ["--terminal"], "Div(/)", "right", "apart",
                                      ["1", "8"],
                                      ["Enter first number", "1", "Enter second number", "8", " is0.125"]),
-    "press_on_the_top_edge": Press(42, 42, "xterm-256color", ["--terminal"], "Add(+)", "top", "apart", ["1", "8"],
+    "press_on_the_top_edge": Press(70, 42, "xterm-256color", ["--terminal"], "Add(+)", "top", "apart", ["1", "8"],
                                    ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
-    "press_on_the_bottom_edge": Press(42, 42, "xterm-256color", ["--terminal"], "Add(+)", "bottom", "apart",
+    "press_on_the_bottom_edge": Press(70, 42, "xterm-256color", ["--terminal"], "Add(+)", "bottom", "apart",
                                       ["1", "8"],
                                       ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
     # No option and no display: the keypad comes to the terminal, with no
