@@ -146,6 +146,8 @@ def test_chosen_only_on_a_terminal_that_cannot_place_its_cursor(calculator):
     # screen and all), and no list is written.
     t = Terminal(calculator, term="xterm", output_to_terminal=True)
     t.read_until(b"\x1b[?1049h")
+    # Keys typed before the keypad is drawn do not count: Escape once it is.
+    t.read_until(b"Complex")
     assert PROMPT not in t.screen
     t.type(b"\x1b")
     status, _ = t.finish()

@@ -10,6 +10,7 @@
 #include "platform/kits.h"
 
 #include "common/fail.h"
+#include "platform/fltk/pixels.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -17,6 +18,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <charconv>
@@ -114,21 +117,14 @@ double scaleFromResources(Display* display)
     return std::clamp(std::round(dpi / 96 * 4) / 4, 1.0, 4.0);
 }
 
-// Keypad pixel p covers device pixels devicePixel(p) to devicePixel(p + 1) - 1.
 int devicePixel(int p)
 {
-    return static_cast<int>(std::ceil(p * scale));
+    return window_pixels::devicePixel(p, scale);
 }
 
-// The keypad pixel that covers device pixel d.
 int keypadPixel(int d)
 {
-    int p = static_cast<int>(std::floor(d / scale));
-    while (devicePixel(p + 1) <= d)
-        ++p;
-    while (devicePixel(p) > d)
-        --p;
-    return p;
+    return window_pixels::keypadPixel(d, scale);
 }
 
 // The whole pixels covered by a centred extent: ceil(c - size/2) to
@@ -181,15 +177,30 @@ void drawText(const Sprite& s)
     fl_draw(text, left, baseline);
 }
 
+// Whether the X key event being handled is Shift-Tab as XKB reports it
+// (ISO_Left_Tab), whatever the modifiers say.
+bool leftTab()
+{
+    if (!fl_xevent || fl_xevent->type != KeyPress)
+        return false;
+    XKeyEvent event = fl_xevent->xkey;
+    KeySym sym = NoSymbol;
+    char text[8];
+    XLookupString(&event, text, sizeof text, &sym, nullptr);
+    return sym == XK_ISO_Left_Tab;
+}
+
 // The key of the event being handled, as the keypad knows keys; Key::NoKey
-// for any other.
+// for any other. FLTK reports the keypad's arrows as the arrows, and its
+// Enter and Tab as keys of their own.
 canvas::Input keyInput()
 {
     canvas::Input in;
     const int key = Fl::event_key();
     switch (key) {
     case FL_Tab:
-        in.key = Fl::event_state(FL_SHIFT) ? canvas::Key::BackTab : canvas::Key::Tab;
+    case FL_KP + '\t':
+        in.key = Fl::event_state(FL_SHIFT) || leftTab() ? canvas::Key::BackTab : canvas::Key::Tab;
         return in;
     case FL_Left:
         in.key = canvas::Key::Left;
@@ -253,15 +264,19 @@ public:
             }
             return 1;
         case FL_KEYDOWN:
+        case FL_SHORTCUT:
+            // A key comes as FL_SHORTCUT when FLTK has given the window no
+            // focus of its own yet: before its focus-in event, or when the
+            // X focus follows the pointer with no window manager. Either
+            // way it was typed in the window. Taken here, no key reaches
+            // FLTK's own handling (Escape closing the window, Tab moving
+            // its focus).
             if (canvas::Input in = keyInput(); in.key != canvas::Key::NoKey)
                 inputs.push_back(in);
             return 1;
         case FL_RELEASE:
         case FL_DRAG:
         case FL_KEYUP:
-        case FL_SHORTCUT:
-            // Swallowed so that no key (Escape included) reaches FLTK's
-            // default handling, which would close the window.
             return 1;
         default:
             return Fl_Double_Window::handle(event);

@@ -27,10 +27,21 @@ const char* probe()
     return why.empty() ? nullptr : why.c_str();
 }
 
+// The shapes are handed over when they are to be painted: not at each one
+// made, which would copy the whole canvas 72 times as the keypad is built.
+bool changed = true;
+
+void handOver()
+{
+    if (changed)
+        termkit::update(snapshot());
+    changed = false;
+}
+
 void open(const char*, int width, int height)
 {
     termkit::start(width, height);
-    termkit::update(snapshot());
+    changed = true;
 }
 
 void close()
@@ -38,15 +49,15 @@ void close()
     termkit::finish();
 }
 
-canvas::Input input(bool)
+canvas::Input input(bool discardEarlier)
 {
-    termkit::update(snapshot());
-    return termkit::waitInput();
+    handOver();
+    return termkit::waitInput(discardEarlier);
 }
 
 void pause(float, int milliseconds)
 {
-    termkit::update(snapshot());
+    handOver();
     termkit::waitFor(milliseconds);
 }
 
@@ -57,14 +68,16 @@ void colorLookup(const char*, Color)
 // New and removed shapes are painted by the next wait or repaint.
 void shapeChanged(const Sprite&)
 {
-    termkit::update(snapshot());
+    changed = true;
 }
 
 void lookChanged(bool repaint)
 {
-    termkit::update(snapshot());
-    if (repaint)
+    changed = true;
+    if (repaint) {
+        handOver();
         termkit::paint();
+    }
 }
 
 void fillChanged(const Sprite&, bool, bool repaint)
@@ -79,6 +92,7 @@ void colorChanged(const Sprite&, Color, bool repaint)
 
 void focus(const Sprite* face)
 {
+    handOver();
     termkit::setFocus(face != nullptr, face ? face->x() : 0, face ? face->y() : 0);
 }
 

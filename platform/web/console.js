@@ -17,6 +17,8 @@ mergeInto(LibraryManager.library, {
   $WebConsole__deps: ['$WebKit'],
   $WebConsole: {
     started: false,
+    // The signal pipe's descriptors, past the standard three.
+    signals: 3,
     // c_iflag, c_oflag, c_cflag, c_lflag and c_cc, as Linux's terminal
     // driver starts them: ICRNL; OPOST | ONLCR; CS8 | CREAD | B38400;
     // ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN; ^C ^\ DEL ^U ^D,
@@ -109,6 +111,24 @@ mergeInto(LibraryManager.library, {
       WebConsole.type(new TextEncoder().encode(text));
     },
 
+    // Waits until done() says it is done, for at most timeout ms (when
+    // not negative), then calls resume with done()'s last answer.
+    wait: function(done, resume, timeout) {
+      var end = function(answer) {
+        WebConsole.reading = null;
+        clearTimeout(timer);
+        WebKit.state('dialog');
+        resume(answer);
+      };
+      var timer = timeout > 0 ? setTimeout(function() { end(done()); }, timeout) : 0;
+      WebConsole.reading = function() {
+        var answer = done();
+        if (answer) end(answer);
+      };
+      Module['page'].line.focus({preventScroll: true});
+      WebKit.state(WebConsole.canonical ? 'reading' : 'key');
+    },
+
     type: function(bytes) {
       WebConsole.typed.push(bytes);
       if (WebConsole.reading) WebConsole.reading();
@@ -169,6 +189,7 @@ mergeInto(LibraryManager.library, {
 
   fd_read__deps: ['$WebConsole'],
   fd_read: function(fd, iov, iovcnt, pnum) {
+    if (fd === WebConsole.signals) return {{{ cDefine('EAGAIN') }}};
     if (fd !== 0) return {{{ cDefine('EBADF') }}};
     return Asyncify.handleSleep(function(wakeUp) {
       WebConsole.start();
@@ -176,16 +197,42 @@ mergeInto(LibraryManager.library, {
         wakeUp(0);
         return;
       }
-      var line = Module['page'].line;
-      line.focus({preventScroll: true});
-      WebConsole.reading = function() {
-        if (!WebConsole.take(iov, iovcnt, pnum)) return;
-        WebConsole.reading = null;
-        WebKit.state('dialog');
-        wakeUp(0);
-      };
-      WebKit.state(WebConsole.canonical ? 'reading' : 'key');
+      WebConsole.wait(function() { return WebConsole.take(iov, iovcnt, pnum); }, function() { wakeUp(0); });
     });
+  },
+
+  // Waits, as a terminal's poll does, until standard input has something
+  // to read: a key, in the key wait's mode.
+  __syscall_poll__deps: ['$WebConsole'],
+  __syscall_poll: function(fds, nfds, timeout) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      WebConsole.start();
+      var ready = function() {
+        var count = 0;
+        for (var i = 0; i < nfds; i++) {
+          var at = fds + 8 * i, fd = HEAP32[at >> 2], events = HEAP16[(at + 4) >> 1], revents = 0;
+          if (fd === 0 && WebConsole.typed.length) revents = events & {{{ cDefine('POLLIN') }}};
+          else if (fd === 1 || fd === 2) revents = events & {{{ cDefine('POLLOUT') }}};
+          HEAP16[(at + 6) >> 1] = revents;
+          if (revents) count++;
+        }
+        return count;
+      };
+      var count = ready();
+      if (count || timeout === 0) {
+        wakeUp(count);
+        return;
+      }
+      WebConsole.wait(function() { return ready(); }, wakeUp, timeout);
+    });
+  },
+
+  // The pipe on which the key wait hears signals: the page sends none.
+  __syscall_pipe__deps: ['$WebConsole'],
+  __syscall_pipe: function(fdPtr) {
+    HEAP32[fdPtr >> 2] = WebConsole.signals;
+    HEAP32[(fdPtr >> 2) + 1] = WebConsole.signals + 1;
+    return 0;
   },
 
   // The three standard descriptors are the terminal: isatty asks this.
