@@ -196,12 +196,16 @@ mergeInto(LibraryManager.library, {
     page.keypad.hidden = false;
     WebKit.fit();
     if (typeof ResizeObserver !== 'undefined') {
-      // The exact device pixels, where the browser tells them; else the
-      // CSS size times the ratio.
+      // The exact device pixels where the browser tells them (the CSS size
+      // times the ratio, rounded, may be a pixel off), else that product.
+      // A browser that emulates another screen may give its CSS size there.
       WebKit.resizer = new ResizeObserver(function(entries) {
         var e = entries[entries.length - 1], box = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-        if (box) WebKit.fit(box.inlineSize, box.blockSize);
-        else WebKit.fit(null);
+        var ratio = window.devicePixelRatio || 1, css = e.contentRect;
+        if (box && Math.abs(box.inlineSize - css.width * ratio) <= 1 && Math.abs(box.blockSize - css.height * ratio) <= 1)
+          WebKit.fit(box.inlineSize, box.blockSize);
+        else
+          WebKit.fit(null);
       });
       try {
         WebKit.resizer.observe(page.canvas, {box: 'device-pixel-content-box'});

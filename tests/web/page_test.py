@@ -9,9 +9,11 @@ import glob
 import math
 import os
 import subprocess
+import time
 
 import pytest
 
+import keypad
 import run_cases
 import web_page
 from web_page import BLACK, WHITE
@@ -76,12 +78,13 @@ def test_case_in_the_page(page, case, pointer):
 
 def test_input_is_echoed_and_the_prompt_shows_before_the_read(page, key, node_output):
     """A prompt with no line end is on the page while the dialog waits for
-    its reply; what is typed is echoed after it; the key wait takes one key,
-    not echoed, and no Enter."""
+    its reply; what is typed is echoed after it, as edited (Backspace); the
+    key wait takes one key, not echoed, and no Enter."""
+    from selenium.webdriver.common.keys import Keys
     matrix = key["Matrix"].centre
     page.press(*matrix)
     page.wait_state("reading")
-    page.type_line("3")
+    page.type_line("2" + Keys.BACKSPACE + "3")
     page.wait_state("reading")
     assert page.transcript() == ("Give choice 1.Addition 2.Subtraction 3.Multiplication\n3\n"
                                  "Enter rows and columns of first matrix:")
@@ -243,8 +246,10 @@ def test_screen_readers_hear_every_button_and_the_console(page, keys):
 
     buttons = [value(n, "name") for n in tree if value(n, "role") == "button" and not n.get("ignored")]
     assert buttons == [k.label for k in keys]
-    page.press(*keys[0].centre)
+    # A screen reader's press is a click on the button's element.
+    page.js("document.getElementById('button-1').click()")
     page.wait_state("reading")
+    assert page.output() == b"Enter first number\n"
     tree = page.cdp("Accessibility.getFullAXTree")["nodes"]
     roles = {value(n, "role"): n for n in tree if not n.get("ignored")}
     assert "log" in roles
@@ -276,3 +281,52 @@ def test_run_again(page, key, server, node_output):
     page.wait_state("ended")
     assert page.output() == node_output(key["ln"].centre, b"1\n")
     assert len(server.requests) == fetched
+
+
+def test_served_as_plain_bytes(page_folder, key, node_output):
+    """A server that does not call the program WebAssembly (an older one's
+    application/octet-stream) serves a page that works all the same."""
+    plain = web_page.Server(page_folder, wasm_type="application/octet-stream")
+    b = web_page.missing() or web_page.Browser()
+    if isinstance(b, str):
+        pytest.skip(b)
+    try:
+        b.open(plain.url)
+        b.press(*key["Add(+)"].centre)
+        b.wait_state("reading")
+        b.type_line("1")
+        b.type_line("2")
+        b.wait_state("ended")
+        assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
+    finally:
+        b.quit()
+        plain.stop()
+
+
+def test_on_a_narrow_screen(browser, server, keys):
+    """On a phone's screen, 360 CSS pixels wide at a ratio of 3, the keypad
+    shrinks to the page's width and is drawn at its own device pixels (2.16
+    to a keypad pixel), each face's edges to their last one; a finger's
+    press still lands on the keypad pixel under it."""
+    browser.cdp("Emulation.setDeviceMetricsOverride", width=360, height=740, deviceScaleFactor=3, mobile=True)
+    try:
+        browser.open(server.url)
+        end = time.monotonic() + web_page.WAIT
+        while browser.js("return document.querySelector('#keypad canvas').width") != 1080:
+            assert time.monotonic() < end, "the canvas never took the screen's pixels"
+            time.sleep(0.01)
+        left, top, width, height = browser.canvas_box()
+        assert (left, width) == (0, 360)
+        shot = browser.screenshot()
+        problems = [p for k in keys if (p := face_pixels_ok(shot, k, 1080 / 500, WHITE))]
+        assert not problems, "\n".join(problems)
+        for x, y, label in ((350, 213, "nPr"), (350, 212, None), (75, 75, "Add(+)"), (76, 50, None)):
+            browser.open(server.url)
+            browser.press(x, y, "touch")
+            state = browser.wait_state("reading", "ended")
+            pressed = keypad.index_at(keys, x, y)
+            assert (state == "reading") == (label is not None) == (pressed is not None), (x, y, state)
+            if label:
+                assert keys[pressed].label == label
+    finally:
+        browser.cdp("Emulation.clearDeviceMetricsOverride")

@@ -64,9 +64,11 @@ def missing():
 
 
 class Server:
-    """The folder on http://127.0.0.1:PORT/, until stop()."""
+    """The folder on http://127.0.0.1:PORT/, until stop(). WebAssembly is
+    served as application/wasm unless wasm_type says otherwise (an older
+    server's application/octet-stream)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, wasm_type="application/wasm"):
         folder = os.fspath(folder)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -76,8 +78,7 @@ class Server:
             def log_message(self, *args):
                 pass
 
-        Handler.extensions_map = dict(Handler.extensions_map, **{".wasm": "application/wasm",
-                                                                  ".js": "text/javascript"})
+        Handler.extensions_map = dict(Handler.extensions_map, **{".wasm": wasm_type, ".js": "text/javascript"})
         self.requests = []
         served = self.requests
 
