@@ -45,9 +45,9 @@ def pytest_generate_tests(metafunc):
     metafunc.parametrize("case", params, ids=ids)
 
 
-def test_case_under_node(node_program, case):
+def test_case_under_node(calculator_scripted, case):
     if isinstance(case, str):
         pytest.fail(case, pytrace=False)
-    problem = run_cases.run(node_program, dict(case, stack=None))
+    problem = run_cases.run(calculator_scripted, dict(case, stack=None))
     if problem:
         pytest.fail(f"{case['name']} ({case['where']})\n{problem}", pytrace=False)

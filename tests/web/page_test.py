@@ -48,10 +48,10 @@ def page_cases():
 
 
 @pytest.fixture(scope="session")
-def node_output(node_program):
+def node_output(calculator_scripted):
     """What the tests' program under node writes for a press and an input."""
     def run(press, given):
-        result = subprocess.run([node_program], input=given, stdout=subprocess.PIPE, timeout=60,
+        result = subprocess.run([calculator_scripted], input=given, stdout=subprocess.PIPE, timeout=60,
                                 env=dict(os.environ, KEYPAD_CLICK="%d,%d" % press), check=True)
         return result.stdout
     return run
