@@ -235,6 +235,22 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // The page's descriptors: the three standard ones, the terminal, open
+  // for reading and writing; the signal pipe, its read end not blocking;
+  // none other.
+  __syscall_fcntl64__deps: ['$WebConsole'],
+  __syscall_fcntl64: function(fd, cmd, varargs) {
+    if (fd < 0 || fd > WebConsole.signals + 1) return -{{{ cDefine('EBADF') }}};
+    if (cmd !== {{{ cDefine('F_GETFL') }}}) return 0;
+    return fd < 3 ? {{{ cDefine('O_RDWR') }}} :
+           fd === WebConsole.signals ? {{{ cDefine('O_RDONLY') }}} | {{{ cDefine('O_NONBLOCK') }}} : {{{ cDefine('O_WRONLY') }}};
+  },
+
+  fd_close__deps: ['$WebConsole'],
+  fd_close: function(fd) {
+    return fd >= 0 && fd <= WebConsole.signals + 1 ? 0 : {{{ cDefine('EBADF') }}};
+  },
+
   // The three standard descriptors are the terminal: isatty asks this.
   fd_fdstat_get: function(fd, pbuf) {
     if (fd < 0 || fd > 2) return {{{ cDefine('EBADF') }}};
