@@ -23,10 +23,9 @@ mergeInto(LibraryManager.library, {
     events: [],
     resume: null,
     listening: [],
-    focused: -1,
     resizer: null,
-    faces: null,
     buttons: [],
+    described: false,
 
     // Keypad pixel p covers device pixels device(p) to device(p + 1) - 1.
     device: function(p, scale) {
@@ -149,13 +148,45 @@ mergeInto(LibraryManager.library, {
       e.preventDefault();
     },
 
-    // The keypad is drawn and waits: the buttons' elements go into the page
-    // (made meanwhile, out of it, in one go), and the keypad takes the keys.
+    // Each button as screen readers see it: an element named by its label,
+    // over its face, that takes their "press" as a press at its centre.
+    // Made in one go, once.
+    describe: function() {
+      if (WebKit.described) return;
+      WebKit.described = true;
+      var faces = document.createDocumentFragment(), w = WebKit.width, h = WebKit.height;
+      WebKit.buttons.forEach(function(b, index) {
+        var face = b.element = document.createElement('div');
+        face.id = 'button-' + (index + 1);
+        face.setAttribute('role', 'button');
+        face.textContent = b.label;
+        face.hidden = !b.box;
+        if (b.box) {
+          face.style.left = (100 * b.box[0] / w) + '%';
+          face.style.top = (100 * b.box[1] / h) + '%';
+          face.style.width = (100 * (b.box[2] + 1 - b.box[0]) / w) + '%';
+          face.style.height = (100 * (b.box[3] + 1 - b.box[1]) / h) + '%';
+        }
+        face.addEventListener('click', function() {
+          WebKit.post(1 << 24 | Math.trunc(b.x) << 12 | Math.trunc(b.y));
+        });
+        faces.appendChild(face);
+      });
+      WebKit.page.faces.appendChild(faces);
+    },
+
+    // The keypad is drawn and waits: it takes presses and keys already. Once
+    // the frame that shows it is out, the buttons are described and the
+    // keypad takes the focus.
     ready: function() {
-      var page = WebKit.page;
-      if (WebKit.faces.childNodes.length) page.faces.appendChild(WebKit.faces);
-      page.keypad.focus({preventScroll: true});
-      WebKit.state('keypad');
+      requestAnimationFrame(function() {
+        setTimeout(function() {
+          if (!WebKit.listening.length) return;   // pressed and closed meanwhile
+          WebKit.describe();
+          WebKit.page.keypad.focus({preventScroll: true});
+          WebKit.state('keypad');
+        }, 0);
+      });
     },
 
     // Where the run is, for the page (page.js).
@@ -215,42 +246,24 @@ mergeInto(LibraryManager.library, {
     }
     WebKit.listen(page.canvas, 'pointerdown', WebKit.onPointer);
     WebKit.listen(document, 'keydown', WebKit.onKey);
-    WebKit.faces = document.createDocumentFragment();
     WebKit.buttons = [];
+    WebKit.described = false;
   },
 
-  // Each button as screen readers see it: its label, over its face; taking
-  // their "press" as a press at its centre.
   calculator_web_button__deps: ['$WebKit'],
   calculator_web_button: function(index, label, x, y) {
-    var face = document.createElement('div');
-    face.id = 'button-' + (index + 1);
-    face.setAttribute('role', 'button');
-    face.textContent = UTF8ToString(label);
-    face.hidden = true;
-    face.addEventListener('click', function() {
-      WebKit.post(1 << 24 | Math.trunc(x) << 12 | Math.trunc(y));
-    });
-    WebKit.faces.appendChild(face);
-    WebKit.buttons[index] = face;
+    WebKit.buttons[index] = {label: UTF8ToString(label), x: x, y: y, box: null};
   },
 
   calculator_web_face__deps: ['$WebKit'],
   calculator_web_face: function(index, x0, y0, x1, y1) {
-    var face = WebKit.buttons[index];
-    if (!face) return;
-    var w = WebKit.width, h = WebKit.height;
-    face.style.left = (100 * x0 / w) + '%';
-    face.style.top = (100 * y0 / h) + '%';
-    face.style.width = (100 * (x1 + 1 - x0) / w) + '%';
-    face.style.height = (100 * (y1 + 1 - y0) / h) + '%';
-    face.hidden = false;
+    if (WebKit.buttons[index]) WebKit.buttons[index].box = [x0, y0, x1, y1];
   },
 
   calculator_web_focus__deps: ['$WebKit'],
   calculator_web_focus: function(index) {
-    var keypad = WebKit.page.keypad, face = WebKit.buttons[index];
-    WebKit.focused = index;
+    WebKit.describe();
+    var keypad = WebKit.page.keypad, face = WebKit.buttons[index] && WebKit.buttons[index].element;
     if (face) keypad.setAttribute('aria-activedescendant', face.id);
     else keypad.removeAttribute('aria-activedescendant');
   },
