@@ -3,28 +3,14 @@
 // place for the length of the wait only, and put the terminal back first.
 #include "common/keywait.h"
 
+#include "common/console.h"
+
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-// The buffer std::cin reads when the program starts. A caller that hands
-// std::cin another buffer (the fuzzer does) takes its key from that buffer,
-// never from the terminal.
-std::streambuf* const startupInput = std::cin.rdbuf();
-
-// True when std::cin reads the program's standard input: its buffer from the
-// start, or the file buffer the library puts in its place when stdio
-// synchronisation is switched off.
-bool readsStandardInput()
-{
-    std::streambuf* in = std::cin.rdbuf();
-    return in == startupInput || dynamic_cast<std::filebuf*>(in) != nullptr;
-}
 
 // The terminal as the wait found it, and as the wait wants it.
 termios cooked;
@@ -172,7 +158,7 @@ namespace console {
 
 int waitKey()
 {
-    std::cout.flush();
+    flush();
     // On a terminal, wait for a fresh key press: anything left over from the
     // last typed line does not count as the key.
     if (readsStandardInput()) {
@@ -180,10 +166,9 @@ int waitKey()
         if (key != -2)
             return key;
     }
-    // Not a terminal: take one character from the same buffer the dialogs
-    // read from, whatever state the stream is in.
-    int c = std::cin.rdbuf()->sbumpc();
-    return c == std::char_traits<char>::eof() ? -1 : c;
+    // Not a terminal: take one character of what the dialogs read, whatever
+    // their reads have met.
+    return readCharacter();
 }
 
 } // namespace console

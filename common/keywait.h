@@ -13,8 +13,8 @@ namespace console {
 // course). Ctrl-Z puts them back while the program is stopped; when it goes
 // on, the wait takes the terminal again.
 //
-// Otherwise (a pipe, a file, or a buffer handed to std::cin): takes exactly
-// one character from the buffer std::cin reads, so whatever follows it is
+// Otherwise (a pipe, a file, or the bytes of a console::Redirect): takes
+// exactly one character of what the dialogs read, so whatever follows it is
 // still there for the next read; at the end of input it returns at once.
 //
 // Returns the character's code (0 to 255), or -1 when there was none.

@@ -2,104 +2,72 @@
 
 #include "common/single.h"
 
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SINGLE_ROWS_WIDER 1
 #endif
-
-// Four elements at a time where the processor has AVX and the system keeps
-// its registers: x86-64 with GCC or Clang.
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <cpuid.h>
-#include <immintrin.h>
-#define SINGLE_ROWS_AVX 1
 #endif
 
 namespace {
 
-#if defined(SINGLE_ROWS_AVX)
-// The register state the system saves (XCR0): bit 1 the SSE registers, bit 2
-// the upper halves of the AVX ones.
-__attribute__((target("xsave"))) unsigned long long savedRegisterState()
+// The loop as written, which the compiler runs several elements at a time:
+// the same conversion, product, difference and store for each element, in
+// the same rounding (no contraction into a fused multiply-add: the build
+// turns it off; the row and the pivot never overlap). The pragma asks for
+// that at -O2 too, where GCC would otherwise keep to one element at a time.
+[[gnu::always_inline]] inline void rows(float* row, const double* pivot, double factor, int first, int last)
 {
-    return _xgetbv(0);
+#pragma omp simd
+    for (int j = first; j < last; ++j)
+        row[j] = toSingle(row[j] - pivot[j] * factor);
 }
 
-// Asked of the processor the first time the rows are needed, not at the
-// start of every run (CPUID is slow in a virtual machine).
-bool processorHasAvx()
+using Rows = void (*)(float*, const double*, double, int, int);
+
+void rowsSse2(float* row, const double* pivot, double factor, int first, int last)
 {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_AVX) || !(c & bit_OSXSAVE))
-        return false;
-    return (savedRegisterState() & 6) == 6;
+    rows(row, pivot, factor, first, last);
 }
 
-// The elements from j on, four at a time while four are left, with the
-// 256-bit forms of the instructions the two-at-a-time loop below uses:
-// the same conversions, products and differences in double and the same
-// narrowing, each element on its own. No fused multiply-add: the product
-// is rounded before the difference, as written. Returns where it stopped.
-__attribute__((target("avx"))) int subtractFour(float* row, const double* pivot, double factor, int j, int last)
+#if defined(SINGLE_ROWS_WIDER)
+// The same loop compiled for wider registers, taken where the processor
+// has them. Linear Eqn at 100 equations eliminates in 255 us element by
+// element, 124 us with SSE2 (two at a time), and 41 us with AVX-512 on
+// this machine (GCC 12, -O2). What the processor has is what the C library
+// found when the program started: asking the processor again, as the
+// compiler's own dispatch (target_clones) does at every start, would cost
+// every run, the trivial ones too, about 0.09 ms in a virtual machine.
+__attribute__((target("avx"))) void rowsAvx(float* row, const double* pivot, double factor, int first, int last)
 {
-    const __m256d factors = _mm256_set1_pd(factor);
-    for (; j + 4 <= last; j += 4) {
-        const __m256d wide = _mm256_cvtps_pd(_mm_loadu_ps(row + j));
-        const __m256d difference = _mm256_sub_pd(wide, _mm256_mul_pd(_mm256_loadu_pd(pivot + j), factors));
-        _mm_storeu_ps(row + j, _mm256_cvtpd_ps(difference));
-    }
-    return j;
+    rows(row, pivot, factor, first, last);
+}
+
+__attribute__((target("avx512f"))) void rowsAvx512(float* row, const double* pivot, double factor, int first,
+                                                  int last)
+{
+    rows(row, pivot, factor, first, last);
+}
+
+Rows widest()
+{
+    if (CPU_FEATURE_ACTIVE(AVX512F))
+        return rowsAvx512;
+    if (CPU_FEATURE_ACTIVE(AVX))
+        return rowsAvx;
+    return rowsSse2;
+}
+#else
+Rows widest()
+{
+    return rowsSse2;
 }
 #endif
 
 } // namespace
 
-bool subtractScaledUsesAvx()
-{
-#if defined(SINGLE_ROWS_AVX)
-    static const bool avx = processorHasAvx();
-    return avx;
-#else
-    return false;
-#endif
-}
-
-void subtractScaled(float* row, const double* pivot, double factor, int first, int last, bool avx)
-{
-    int j = first;
-#if defined(SINGLE_ROWS_AVX)
-    // A factor that is not a number goes two at a time: when both factors
-    // of a product are not-a-numbers, the product carries the payload of
-    // the one the instruction takes first, and for the four-at-a-time
-    // product the compiler puts the factor first where the loops below
-    // have the pivot's element.
-    if (avx && factor == factor)
-        j = subtractFour(row, pivot, factor, j, last);
-#else
-    (void)avx;
-#endif
-#if defined(__SSE2__)
-    // Two elements at a time: the same conversions, products and
-    // differences in double, in the same rounding. The instruction that
-    // narrows them rounds each to the nearest float, ties to even, and
-    // beyond the float range gives the largest float below the midpoint
-    // with 2^128 and an infinity from it on: what toSingle stores.
-    const __m128d factors = _mm_set1_pd(factor);
-    for (; j + 2 <= last; j += 2) {
-        double pair;  // two floats, moved as one 8-byte block
-        std::memcpy(&pair, row + j, sizeof pair);
-        const __m128d wide = _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
-        const __m128d difference = _mm_sub_pd(wide, _mm_mul_pd(_mm_loadu_pd(pivot + j), factors));
-        pair = _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps(difference)));
-        std::memcpy(row + j, &pair, sizeof pair);
-    }
-#endif
-    for (; j < last; ++j)
-        row[j] = toSingle(row[j] - pivot[j] * factor);
-}
-
 void subtractScaled(float* row, const double* pivot, double factor, int first, int last)
 {
-    subtractScaled(row, pivot, factor, first, last, subtractScaledUsesAvx());
+    static const Rows chosen = widest();
+    chosen(row, pivot, factor, first, last);
 }

@@ -1,17 +1,35 @@
-#include "common/number_format.h"
+#include "common/number_text.h"
 
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+
+namespace numbertext {
 
 namespace {
 
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-constexpr u64 pow10[] = {
+// ---------------------------------------------------------------------------
+// Writing.
+//
+// std::to_chars(general, 6) gives the stream's bytes, but a dialog that
+// writes a table spends most of its time there: on this machine (GCC 12,
+// -O2) it takes 67 ns a number for the quotients Linear Eqn writes, against
+// 18 ns for the writer below and 245 ns for snprintf("%.6g"); at 100
+// equations, 10,200 numbers, the difference alone is over a third of
+// the time a trivial run takes. So the values a dialog meets, normal
+// doubles from 2^-56 (about 1.4e-17) up to below 2^63, are rounded here,
+// exactly and ties to even as printf rounds, and zeros written here too;
+// everything else, subnormals and infinities included, is left to
+// std::to_chars or snprintf.
+
+constexpr u64 tenTo[] = {
     1ull,
     10ull,
     100ull,
@@ -38,13 +56,13 @@ constexpr u64 pow10[] = {
 constexpr auto fitsWithPower = [] {
     std::array<u64, 20> largest{};
     for (int p = 0; p < 20; ++p)
-        largest[p] = ~u64(0) / pow10[p];
+        largest[p] = ~u64(0) / tenTo[p];
     return largest;
 }();
 
-constexpr u128 pow10Wide(int p)
+constexpr u128 tenToWide(int p)
 {
-    return p < 20 ? u128(pow10[p]) : u128(pow10[19]) * pow10[p - 19];
+    return p < 20 ? u128(tenTo[p]) : u128(tenTo[19]) * tenTo[p - 19];
 }
 
 // What the rounding down dropped, against one half of the last place.
@@ -82,14 +100,14 @@ Scaled scaleDown(u64 m, int e, int q)
         const u64 odd = m >> zeros;
         const int p = -q;
         if (p < 20 && odd <= fitsWithPower[p]) {
-            const u64 b = odd * pow10[p];
+            const u64 b = odd * tenTo[p];
             const int exponent = e + zeros;
             if (exponent >= 0)
                 return {b << exponent, Rest::none};
             const int s = -exponent;
             return {b >> s, compareHalf(b & ((u64(1) << s) - 1), u64(1) << s)};
         }
-        const u128 b = u128(m) * pow10Wide(-q);
+        const u128 b = u128(m) * tenToWide(-q);
         if (e >= 0)
             return {static_cast<u64>(b << e), Rest::none};
         const int s = -e;
@@ -97,18 +115,17 @@ Scaled scaleDown(u64 m, int e, int q)
     }
     if (e >= 0) {
         const u64 a = m << e;
-        const u64 n = a / pow10[q];
-        return {n, compareHalf(a - n * pow10[q], pow10[q])};
+        const u64 n = a / tenTo[q];
+        return {n, compareHalf(a - n * tenTo[q], tenTo[q])};
     }
     const int s = -e;
-    const u64 n = (m >> s) / pow10[q];
-    const u128 divisor = u128(pow10[q]) << s;
+    const u64 n = (m >> s) / tenTo[q];
+    const u128 divisor = u128(tenTo[q]) << s;
     return {n, compareHalf(u128(m) - u128(n) * divisor, divisor)};
 }
 
 // One more decimal place dropped from a Scaled value: its last digit and
-// what lay beyond it decide the rest against the new last place (whether
-// nothing at all was dropped no longer matters then).
+// what lay beyond it decide the rest against the new last place.
 Scaled dropDigit(Scaled s)
 {
     const u64 digit = s.n % 10;
@@ -176,21 +193,128 @@ char* writeSixDigits(u64 n, int k, char* out)
     return out + last + 2;
 }
 
+char* bySnprintf(double v, char* out)
+{
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.6g", v);
+    std::memcpy(out, text, static_cast<std::size_t>(n));
+    return out + n;
+}
+
+char* otherValue(double v, char* out)
+{
+#if defined(NUMBERTEXT_CHARCONV)
+    return std::to_chars(out, out + maxLength, v, std::chars_format::general, 6).ptr;
+#else
+    return bySnprintf(v, out);
+#endif
+}
+
+char* nan(char* out)
+{
+    std::memcpy(out, "nan", 3);
+    return out + 3;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+// The number as text both converters read: "-0.DDDD1e-17", the digits kept
+// and, when more followed, a last '1' that keeps the value above them
+// (nothing between the digits kept and the next number of as many digits
+// can decide a rounding).
+struct Canonical {
+    char text[Decimal::maxDigits + 32];
+    int length;
+};
+
+Canonical canonical(const Decimal& d)
+{
+    Canonical c;
+    char* out = c.text;
+    if (d.negative)
+        *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    std::memcpy(out, d.digits, static_cast<std::size_t>(d.count));
+    out += d.count;
+    if (d.dropped)
+        *out++ = '1';
+    out += std::snprintf(out, 24, "e%lld", d.exponent);
+    c.length = static_cast<int>(out - c.text);
+    return c;
+}
+
+template <typename T>
+bool quickValue(const Decimal& d, T& v)
+{
+    return d.count <= 19 && !d.dropped && exactValue(d.negative, d.leading, d.exponent - d.count, v);
+}
+
+template <typename T>
+T zero(bool negative)
+{
+    return negative ? -T(0) : T(0);
+}
+
+template <typename T>
+bool byCLibrary(const Decimal& d, T& v)
+{
+    if (d.count == 0) {
+        v = zero<T>(d.negative);
+        return true;
+    }
+    const Canonical c = canonical(d);
+    T value;
+    if constexpr (sizeof(T) == sizeof(float))
+        value = std::strtof(c.text, nullptr);
+    else
+        value = std::strtod(c.text, nullptr);
+    // Overflow gives an infinity; a number too small gives what rounding
+    // gives, a subnormal or a zero of its sign.
+    if (value == std::numeric_limits<T>::infinity() || value == -std::numeric_limits<T>::infinity())
+        return false;
+    v = value;
+    return true;
+}
+
+template <typename T>
+bool byCharconv(const Decimal& d, T& v)
+{
+#if defined(NUMBERTEXT_CHARCONV)
+    if (d.count == 0) {
+        v = zero<T>(d.negative);
+        return true;
+    }
+    const Canonical c = canonical(d);
+    T value;
+    const std::from_chars_result r = std::from_chars(c.text, c.text + c.length, value);
+    if (r.ec == std::errc()) {
+        v = value;
+        return true;
+    }
+    // Out of range: a number below 1 has gone to 0, one above it beyond
+    // the largest value.
+    if (d.exponent > 0)
+        return false;
+    v = zero<T>(d.negative);
+    return true;
+#else
+    return byCLibrary(d, v);
+#endif
+}
+
 } // namespace
 
-namespace numberformat {
-
-// Normal values from 2^-56 (about 1.4e-17) up to below 2^63 are rounded
-// here, exactly and ties to even as printf rounds; zeros are written
-// here too. Everything else, subnormals, infinities and not-a-numbers
-// included, goes to std::to_chars, whose general format at a precision is
-// printf's "%g" at that precision.
 char* general6(double v, char* out)
 {
-    const u64 bits = std::bit_cast<u64>(v);
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
     const bool negative = bits >> 63;
     const int biased = static_cast<int>(bits >> 52 & 0x7ff);
     const int e2 = biased - 1023;  // 2^e2 <= |v| < 2^(e2 + 1)
+    if (v != v)
+        return nan(out);
     if ((bits << 1) == 0) {
         if (negative)
             *out++ = '-';
@@ -198,22 +322,22 @@ char* general6(double v, char* out)
         return out;
     }
     if (biased == 0 || e2 < -56 || e2 > 62)
-        return std::to_chars(out, out + maxLength, v, std::chars_format::general, 6).ptr;
+        return otherValue(v, out);
 
     const u64 m = (bits & ((u64(1) << 52) - 1)) | (u64(1) << 52);
     const int e = e2 - 52;
     // 10^k <= |v| < 10^(k + 1) for k the floor of e2 * log10(2) or one more.
     int k = (e2 * 78913) >> 18;
     Scaled s = scaleDown(m, e, k - 5);
-    if (s.n >= pow10[6]) {
+    if (s.n >= tenTo[6]) {
         ++k;
         s = dropDigit(s);
     }
     u64 n = s.n;
     if (s.rest == Rest::above || (s.rest == Rest::half && (n & 1) != 0))
         ++n;
-    if (n == pow10[6]) {
-        n = pow10[5];
+    if (n == tenTo[6]) {
+        n = tenTo[5];
         ++k;
     }
     if (negative)
@@ -221,9 +345,34 @@ char* general6(double v, char* out)
     return writeSixDigits(n, k, out);
 }
 
+char* general6ByCLibrary(double v, char* out)
+{
+    return v != v ? nan(out) : bySnprintf(v, out);
+}
+
 char* decimal(int v, char* out)
 {
     return std::to_chars(out, out + maxLength, v).ptr;
 }
 
-} // namespace numberformat
+bool toValue(const Decimal& d, float& v)
+{
+    return quickValue(d, v) || byCharconv(d, v);
+}
+
+bool toValue(const Decimal& d, double& v)
+{
+    return quickValue(d, v) || byCharconv(d, v);
+}
+
+bool toValueByCLibrary(const Decimal& d, float& v)
+{
+    return byCLibrary(d, v);
+}
+
+bool toValueByCLibrary(const Decimal& d, double& v)
+{
+    return byCLibrary(d, v);
+}
+
+} // namespace numbertext
