@@ -2,6 +2,8 @@
 
 #include "common/single.h"
 
+#include <initializer_list>
+
 #if defined(__x86_64__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
@@ -25,6 +27,8 @@ namespace {
 
 using Rows = void (*)(float*, const double*, double, int, int);
 
+// (On processors other than x86-64 the same loop, at whatever width the
+// compiler chooses there.)
 void rowsSse2(float* row, const double* pivot, double factor, int first, int last)
 {
     rows(row, pivot, factor, first, last);
@@ -49,20 +53,48 @@ __attribute__((target("avx512f"))) void rowsAvx512(float* row, const double* piv
     rows(row, pivot, factor, first, last);
 }
 
-Rows widest()
+bool has(RowWidth width)
 {
-    if (CPU_FEATURE_ACTIVE(AVX512F))
+    switch (width) {
+    case RowWidth::avx512:
+        return CPU_FEATURE_ACTIVE(AVX512F);
+    case RowWidth::avx:
+        return CPU_FEATURE_ACTIVE(AVX);
+    default:
+        return true;
+    }
+}
+
+Rows loop(RowWidth width)
+{
+    switch (width) {
+    case RowWidth::avx512:
         return rowsAvx512;
-    if (CPU_FEATURE_ACTIVE(AVX))
+    case RowWidth::avx:
         return rowsAvx;
-    return rowsSse2;
+    default:
+        return rowsSse2;
+    }
 }
 #else
-Rows widest()
+bool has(RowWidth width)
+{
+    return width == RowWidth::sse2;
+}
+
+Rows loop(RowWidth)
 {
     return rowsSse2;
 }
 #endif
+
+Rows widest()
+{
+    for (RowWidth width : {RowWidth::avx512, RowWidth::avx})
+        if (has(width))
+            return loop(width);
+    return rowsSse2;
+}
 
 } // namespace
 
@@ -70,4 +102,14 @@ void subtractScaled(float* row, const double* pivot, double factor, int first, i
 {
     static const Rows chosen = widest();
     chosen(row, pivot, factor, first, last);
+}
+
+bool processorHas(RowWidth width)
+{
+    return has(width);
+}
+
+void subtractScaled(float* row, const double* pivot, double factor, int first, int last, RowWidth width)
+{
+    loop(width)(row, pivot, factor, first, last);
 }
