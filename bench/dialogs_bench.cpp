@@ -40,8 +40,10 @@ std::string typedNumbers(int count, std::uint32_t seed)
         const int whole = static_cast<int>(seed >> 24) % 50 - 25;
         const int hundredths = static_cast<int>(seed >> 8) % 100;
         text += std::to_string(whole);
-        if (hundredths % 3 != 0)
-            text += "." + std::to_string(hundredths);
+        if (hundredths % 3 != 0) {
+            text += '.';
+            text += std::to_string(hundredths);
+        }
         text += i % 10 == 9 ? '\n' : ' ';
     }
     return text;

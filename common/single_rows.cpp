@@ -4,7 +4,10 @@
 
 #include <initializer_list>
 
-#if defined(__x86_64__) && defined(__has_include)
+// What the processor has comes from the C library's header, which builds
+// with GCC only (it uses C's _Bool): a build with Clang, the fuzzer's, keeps
+// to SSE2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define SINGLE_ROWS_WIDER 1
@@ -16,11 +19,14 @@ namespace {
 // The loop as written, which the compiler runs several elements at a time:
 // the same conversion, product, difference and store for each element, in
 // the same rounding (no contraction into a fused multiply-add: the build
-// turns it off; the row and the pivot never overlap). The pragma asks for
-// that at -O2 too, where GCC would otherwise keep to one element at a time.
+// turns it off; the row and the pivot never overlap). The pragma asks GCC
+// for that at -O2 too, where it would otherwise keep to one element at a
+// time; Clang does it unasked.
 [[gnu::always_inline]] inline void rows(float* row, const double* pivot, double factor, int first, int last)
 {
+#if !defined(__clang__)
 #pragma omp simd
+#endif
     for (int j = first; j < last; ++j)
         row[j] = toSingle(row[j] - pivot[j] * factor);
 }

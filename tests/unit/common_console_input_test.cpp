@@ -152,7 +152,7 @@ private:
 
 TEST_F(ConsoleInput, EdgeCasesOfTheReadingRules)
 {
-    const char* cases[] = {
+    const std::string cases[] = {
         // White space, blank lines and nothing at all.
         "", " ", "\n\n", " \t\n\v\f\r5 6 7", "5", "5\n", "  -3x", "abc", "x5",
         // Signs, points and exponents, complete or not.
@@ -163,7 +163,7 @@ TEST_F(ConsoleInput, EdgeCasesOfTheReadingRules)
         // Words the stream does not read as numbers.
         "inf", "-inf", "nan", "infinity", "NAN", "i", "n",
         // Bytes beyond ASCII, and a NUL.
-        "\xff" "5", "5\xa0" "6", "\xc2\xa0" "5", std::string("5\0" "6", 3).c_str(),
+        "\xff" "5", "5\xa0" "6", "\xc2\xa0" "5", std::string("5\0" "6", 3),
         // The int range, and the long range behind it.
         "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967296", "-4294967296",
         "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
@@ -188,10 +188,10 @@ TEST_F(ConsoleInput, EdgeCasesOfTheReadingRules)
         "1234567890123456789", "12345678901234567890", "1.234567890123456789", "0.1234567890123456789012",
         "3.40282346638528859811704183484516925440e+38", "0.70710677", "0.7071067811865476",
     };
-    for (const char* text : cases) {
+    for (const std::string& text : cases) {
         compare(text);
-        compare(std::string(text) + " 12");
-        compare(std::string(text) + "\n-4.5e1\n");
+        compare(text + " 12");
+        compare(text + "\n-4.5e1\n");
     }
 }
 
@@ -202,14 +202,14 @@ TEST_F(ConsoleInput, LongNumbers)
 {
     for (int n : {18, 19, 20, 40, 63, 64, 65, 100, 767, 768, 799, 800, 801, 1000, 20000}) {
         compare(std::string(n, '9'));
-        compare("-" + std::string(n, '1') + ".5");
+        compare(std::string("-") + std::string(n, '1') + ".5");
         compare(std::string(n, '0') + "123");
-        compare("0." + std::string(n, '0') + "123");
-        compare("1" + std::string(n, '0'));
-        compare("1." + std::string(n, '0') + "1e-5");
-        compare("1e" + std::string(n, '0') + "5");
-        compare("0." + std::string(n, '3'));
-        compare("1." + std::string(n, '0') + "e" + std::string(n, '0'));
+        compare(std::string("0.") + std::string(n, '0') + "123");
+        compare(std::string("1") + std::string(n, '0'));
+        compare(std::string("1.") + std::string(n, '0') + "1e-5");
+        compare(std::string("1e") + std::string(n, '0') + "5");
+        compare(std::string("0.") + std::string(n, '3'));
+        compare(std::string("1.") + std::string(n, '0') + "e" + std::string(n, '0'));
         compare(std::string(n, '1') + "e-" + std::to_string(n + 300));
     }
 }
