@@ -211,7 +211,7 @@ struct Digits {
     int length;  // 8 when all eight were digits: more may follow
 };
 
-Digits eightDigits(const char* p)
+[[gnu::always_inline]] inline Digits eightDigits(const char* p)
 {
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t w;
@@ -237,8 +237,8 @@ Digits eightDigits(const char* p)
 // The number a person types, "-12.5" or "1000", read in one go when it
 // lies whole in the buffer with the character after it: at most seven
 // digits before the point and seven after it, no exponent, and a value
-// exactValue makes. Anything else is left to readFloat's scan, from the
-// same place. Measured on this machine (GCC 12, -O2): a whole run of
+// exactValue makes. Anything else is left to scanFloat, from the same
+// place. Measured on this machine (GCC 12, -O2): a whole run of
 // Linear Eqn at 100 equations, 10,100 numbers read, takes 0.06 ms less
 // so than with the scan alone (median of 300 runs, 1.68 ms against 1.74).
 template <typename T>
@@ -280,15 +280,11 @@ bool readShort(Cursor& at, T& v)
 // among them; then, once there has been a digit, an 'e' or 'E' with an
 // optional sign and digits. The number is what strtod makes of the
 // characters taken: none at all (a sign or a point alone), or an 'e' with
-// no digit after it, store 0 and fail.
+// no digit after it, store 0 and fail. (Apart from readFloat, which reads
+// short numbers without the room a long one takes.)
 template <typename T>
-void readFloat(T& v)
+[[gnu::noinline]] void scanFloat(Cursor& at, T& v)
 {
-    Cursor at(*now.input);
-    if (!startRead(at))
-        return at.done();
-    if (readShort(at, v))
-        return;
     numbertext::Decimal d;
     int c = at.peek();
     bool negative = false;
@@ -369,6 +365,16 @@ void readFloat(T& v)
         now.state.failed = true;
     }
     endRead(at, c, afterDigit);
+}
+
+template <typename T>
+void readFloat(T& v)
+{
+    Cursor at(*now.input);
+    if (!startRead(at))
+        return at.done();
+    if (!readShort(at, v))
+        scanFloat(at, v);
 }
 
 } // namespace

@@ -240,7 +240,9 @@ Canonical canonical(const Decimal& d)
     out += d.count;
     if (d.dropped)
         *out++ = '1';
-    out += std::snprintf(out, 24, "e%lld", d.exponent);
+    *out++ = 'e';
+    out = std::to_chars(out, c.text + sizeof c.text - 1, d.exponent).ptr;
+    *out = '\0';
     c.length = static_cast<int>(out - c.text);
     return c;
 }
