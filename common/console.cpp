@@ -58,8 +58,22 @@ private:
     char buffer_[1 << 14];
 };
 
+// The bytes an Input holds once it has been refilled from `at` on.
+struct Window {
+    const char* next;
+    const char* end;
+};
+
+Window refill(Input& in, const char* at)
+{
+    in.next = at;
+    in.refill();
+    return {in.next, in.end};
+}
+
 // The read position while one read goes on, kept apart from the Input so
-// that it can stay in registers; handed back by done().
+// that it can stay in registers (nothing takes its address); handed back
+// by done().
 class Cursor {
 public:
     explicit Cursor(Input& in) : in_(in), next_(in.next), end_(in.end) {}
@@ -67,8 +81,13 @@ public:
     // The byte at the read position, 0 to 255, or -1 at the end of input.
     int peek()
     {
-        if (next_ == end_ && !refill())
-            return -1;
+        if (next_ == end_) {
+            const Window w = refill(in_, next_);
+            next_ = w.next;
+            end_ = w.end;
+            if (next_ == end_)
+                return -1;
+        }
         return static_cast<unsigned char>(*next_);
     }
     // Moves past the byte that peek gave.
@@ -81,15 +100,6 @@ public:
     void moveTo(const char* p) { next_ = p; }
 
 private:
-    bool refill()
-    {
-        in_.next = next_;
-        const bool got = in_.refill();
-        next_ = in_.next;
-        end_ = in_.end;
-        return got;
-    }
-
     Input& in_;
     const char* next_;
     const char* end_;
@@ -261,7 +271,7 @@ bool readShort(Cursor& at, T& v)
         const Digits part = eightDigits(p + 1);
         if (part.length == 8 || whole.length + part.length == 0)
             return false;
-        constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        static constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
         digits = digits * scale[part.length] + part.value;
         fraction = part.length;
         p += 1 + part.length;
@@ -283,8 +293,9 @@ bool readShort(Cursor& at, T& v)
 // no digit after it, store 0 and fail. (Apart from readFloat, which reads
 // short numbers without the room a long one takes.)
 template <typename T>
-[[gnu::noinline]] void scanFloat(Cursor& at, T& v)
+[[gnu::noinline]] void scanFloat(T& v)
 {
+    Cursor at(*now.input);
     numbertext::Decimal d;
     int c = at.peek();
     bool negative = false;
@@ -373,8 +384,10 @@ void readFloat(T& v)
     Cursor at(*now.input);
     if (!startRead(at))
         return at.done();
-    if (!readShort(at, v))
-        scanFloat(at, v);
+    if (!readShort(at, v)) {
+        at.done();
+        scanFloat(v);
+    }
 }
 
 } // namespace
