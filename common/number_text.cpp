@@ -142,35 +142,48 @@ constexpr char twoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Two digits of twoDigits as the two low bytes of a number, the first
+// lowest: in memory order on a little-endian processor.
+u64 pair(unsigned n)
+{
+    std::uint16_t two;
+    std::memcpy(&two, twoDigits + 2 * n, 2);
+    return two;
+}
+
+// Writes the low `length` bytes of `bytes` at out, and up to 8 - length
+// more after them: the callers leave room for them.
+void putBytes(char* out, u64 bytes)
+{
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
 // Six digits n (100000 to 999999) times 10^(k-5) in "%g" style: plain
 // notation for -4 <= k < 6, else d.ddddde+kk; trailing zeros of the
-// fraction go, and the point with them. Writes at most 13 characters
-// (blocks of fixed size, some cut short), for a 16-character buffer.
+// fraction go, and the point with them. Writes at most 13 characters, in
+// blocks of eight bytes some of which are cut short, for a 16-character
+// buffer. The digits are kept as the bytes of one number, the first
+// lowest, so that nothing of them goes through memory (which would also
+// bring a stack check into every call).
 char* writeSixDigits(u64 n, int k, char* out)
 {
-    char d[12] = {};
+    static_assert(std::endian::native == std::endian::little);
     // In 32 bits, where dividing by a constant is a short multiplication.
     const unsigned six = static_cast<unsigned>(n);
     const unsigned top = six / 10000;
     const unsigned lower = six - top * 10000;
     const unsigned middle = lower / 100;
     const unsigned low = lower - middle * 100;
-    std::memcpy(d, twoDigits + 2 * top, 2);
-    std::memcpy(d + 2, twoDigits + 2 * middle, 2);
-    std::memcpy(d + 4, twoDigits + 2 * low, 2);
-    // The last digit that is not a trailing zero (the first never is),
-    // counted without a branch on the digits.
-    const int zero5 = d[5] == '0';
-    const int zero4 = zero5 & (d[4] == '0');
-    const int zero3 = zero4 & (d[3] == '0');
-    const int zero2 = zero3 & (d[2] == '0');
-    const int zero1 = zero2 & (d[1] == '0');
-    const int last = 5 - zero5 - zero4 - zero3 - zero2 - zero1;
+    const u64 d = pair(top) | pair(middle) << 16 | pair(low) << 32;
+    // The last digit that is not a trailing zero (the first never is): the
+    // highest byte that differs from '0'.
+    const u64 differs = d ^ 0x303030303030;
+    const int last = (63 - std::countl_zero(differs)) / 8;
 
     if (k < -4 || k >= 6) {
-        out[0] = d[0];
+        out[0] = static_cast<char>(d);
         out[1] = '.';
-        std::memcpy(out + 2, d + 1, 5);
+        putBytes(out + 2, d >> 8);
         out += last > 0 ? 2 + last : 1;
         *out++ = 'e';
         *out++ = k < 0 ? '-' : '+';
@@ -182,14 +195,14 @@ char* writeSixDigits(u64 n, int k, char* out)
     }
     if (k < 0) {
         std::memcpy(out, "0.000", 5);
-        std::memcpy(out + 1 - k, d, 6);
+        putBytes(out + 1 - k, d);
         return out + 2 - k + last;
     }
-    std::memcpy(out, d, 6);
+    putBytes(out, d);
     if (last <= k)
         return out + k + 1;
     out[k + 1] = '.';
-    std::memcpy(out + k + 2, d + k + 1, 5);
+    putBytes(out + k + 2, d >> (8 * (k + 1)));
     return out + last + 2;
 }
 

@@ -21,7 +21,9 @@ namespace numbertext {
 #define NUMBERTEXT_CHARCONV 1
 #endif
 
-// Enough for any number written: "-2.22507e-308" and "-2147483648".
+// The room the writers need at out: more than any number's characters
+// ("-2.22507e-308", "-2147483648"), since they write in blocks of eight
+// bytes and may leave bytes of no meaning after the end they return.
 constexpr int maxLength = 16;
 
 // Writes v as `std::ostream << v` writes it in the default format (at most
@@ -75,7 +77,7 @@ inline bool exactValue(bool negative, std::uint64_t digits, long long scale, T& 
     constexpr bool single = sizeof(T) == sizeof(float);
     constexpr std::uint64_t largestDigits = single ? (std::uint64_t(1) << 24) : (std::uint64_t(1) << 53);
     constexpr int largestPower = single ? 10 : 22;
-    constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (digits > largestDigits || scale < -largestPower || scale > largestPower)
         return false;
