@@ -45,7 +45,7 @@ void sumOrDifference(bool add)
     for (int r = 0; r < m; ++r) {
         for (int s = 0; s < n; ++s) {
             console::number(result[r][s]);
-            console::text("\t");
+            console::text('\t');
         }
         console::endline();
     }

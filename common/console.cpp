@@ -485,6 +485,14 @@ void text(std::string_view s)
     out.made(at + n);
 }
 
+void text(char c)
+{
+    OutputBuffer& out = *now.output;
+    char* at = out.room(1);
+    *at = c;
+    out.made(at + 1);
+}
+
 void line(std::string_view s)
 {
     text(s);
@@ -493,10 +501,7 @@ void line(std::string_view s)
 
 void endline()
 {
-    OutputBuffer& out = *now.output;
-    char* at = out.room(1);
-    *at = '\n';
-    out.made(at + 1);
+    text('\n');
 }
 
 void number(double v)

@@ -76,6 +76,7 @@ ReadState readState();
 
 // Writes the text as it stands, no end of line.
 void text(std::string_view s);
+void text(char c);
 // Writes the text, then an end of line.
 void line(std::string_view s);
 void endline();

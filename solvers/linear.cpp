@@ -84,7 +84,7 @@ void lineareqn()
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             console::number(MatA[i][j]);
-            console::text(" ");
+            console::text(' ');
         }
         console::text(" ");
         console::number(MatB[i]);

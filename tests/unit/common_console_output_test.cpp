@@ -208,7 +208,7 @@ struct Written {
         console::number(d);
         console::text(" ");
         console::number(f);
-        console::text("\t");
+        console::text('\t');
         console::number(n);
         if (i % 10 == 9)
             console::endline();
