@@ -179,16 +179,14 @@ bool isSpace(int c)
     return true;
 }
 
-// A person at a terminal who types "2,5" for two and a half is told once
-// a run, on standard error, that the number ended at the comma; standard
-// output stays as it is.
+// A person at a terminal who types "2,5" for two and a half is told, on
+// standard error, that the number ended at the comma; standard output stays
+// as it is. Once a run at most: the next read fails at the comma, and no
+// read after a failure takes anything.
 void hintAtComma()
 {
-    static bool given = false;
-    if (given || !console::readsStandardInput() || !isatty(STDIN_FILENO))
-        return;
-    given = true;
-    console::warn("a number ends at ','; write decimals with a point (2.5)");
+    if (console::readsStandardInput() && isatty(STDIN_FILENO))
+        console::warn("a number ends at ','; write decimals with a point (2.5)");
 }
 
 // What every number's read does last, given the character it stopped at

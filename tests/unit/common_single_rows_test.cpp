@@ -2,7 +2,9 @@
 // row[j] = toSingle(row[j] - pivot[j] * factor), with the product and the
 // difference each rounded to double on their own (no fused multiply-add)
 // and the difference stored as a float. For rows of every length and start,
-// values of every size, sums beyond the float range, infinities,
+// pivots and factors that are floats (as Linear Eqn's are) and doubles with
+// all their digits, products that all but cancel the row, values of every
+// size, sums beyond the float range, infinities,
 // not-a-numbers, subnormals and zeros of both signs: the same bits, except
 // that a not-a-number need only be one (the language leaves its payload
 // open, and which operand's payload an instruction keeps differs). Every
@@ -53,6 +55,16 @@ float someFloat(std::mt19937_64& random)
     }
 }
 
+// A double with all its digits, for the pivot and the factor: their product
+// is then rounded, and a fused multiply-add would show.
+double someDouble(std::mt19937_64& random)
+{
+    if (random() % 4 == 0)
+        return someFloat(random);
+    return static_cast<double>(static_cast<std::int64_t>(random() >> 11) - (std::int64_t(1) << 52)) /
+           static_cast<double>(1 + random() % 100000);
+}
+
 std::vector<RowWidth> widths()
 {
     std::vector<RowWidth> all;
@@ -84,11 +96,14 @@ TEST(SubtractScaled, SameValuesAsTheLoop)
         for (int round = 0; round < 20000; ++round) {
             float row[width];
             double pivot[width];
+            // Pivots and factors as floats, as doubles, and as doubles whose
+            // product cancels the row's element all but its rounding.
+            const int kind = round % 3;
+            const double factor = kind ? someDouble(random) : someFloat(random);
             for (int j = 0; j < width; ++j) {
                 row[j] = someFloat(random);
-                pivot[j] = someFloat(random);
+                pivot[j] = kind == 0 ? someFloat(random) : kind == 1 ? someDouble(random) : row[j] / factor;
             }
-            const double factor = someFloat(random);
             const int first = static_cast<int>(random() % width);
             const int last = first + static_cast<int>(random() % (width - first + 1));
             float expected[width];
