@@ -18,6 +18,7 @@ struct Key {
     double x, y;          // centre
     double width, height;
     void (*dialog)();     // the button's operation dialog
+    int created;          // its place in the order the buttons are made (1 first)
     float closePause = defaultClosePause;
 };
 
@@ -26,9 +27,9 @@ constexpr int count = 36;
 // In hit-test order ("Add(+)" first, "nCr" last).
 extern const std::array<Key, count> keys;
 
-// Indices into keypad in the order the buttons are created: "nCr" is made
-// 15th, straight after "nPr".
-extern const std::array<int, count> creationOrder;
+// Indices into keys in the order the buttons are created, from each key's
+// created ("nCr" is made 15th, straight after "nPr").
+std::array<int, count> creationOrder();
 
 // True when the press (cx, cy) lies on the key's face, edges included; the
 // edges are compared as real numbers, so half-pixel faces keep their rows.

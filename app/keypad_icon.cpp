@@ -10,6 +10,10 @@
 // panel in a dark rounded frame, every key a dark face at its place and size,
 // and the "x^n" face red, as a pressed button flashes. The window is as large
 // as the keys with the same margin on both sides of each axis.
+#include "common/fail.h"
+
+#include <png.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -56,12 +60,6 @@ struct Picture {
     double viewLeft = 0, viewTop = 0, viewSize = 0;
 };
 
-[[noreturn]] void die(const std::string& message)
-{
-    std::fprintf(stderr, "keypad_icon: %s\n", message.c_str());
-    std::exit(1);
-}
-
 std::string hex(Rgb c)
 {
     char text[8];
@@ -75,9 +73,10 @@ Picture readTable(const char* path)
 {
     std::FILE* in = std::fopen(path, "r");
     if (!in)
-        die(std::string(path) + ": " + std::strerror(errno));
+        console::fail(1, std::string(path) + ": " + std::strerror(errno));
     Picture picture;
     std::vector<Box> faces;
+    int flashed = 0;
     char line[512];
     int number = 0;
     while (std::fgets(line, sizeof line, in)) {
@@ -99,14 +98,20 @@ Picture readTable(const char* path)
                 fields.clear();
         }
         if (fields.size() != 7 || v[2] <= 0 || v[3] <= 0)
-            die(std::string(path) + ":" + std::to_string(number) + ": not a key of the keypad table");
-        Rgb colour = fields[0] == flashedLabel ? flashColour : frameColour;
+            console::fail(1, std::string(path) + ":" + std::to_string(number) + ": not a key of the keypad table");
+        bool flash = fields[0] == flashedLabel;
+        flashed += flash;
+        Rgb colour = flash ? flashColour : frameColour;
         faces.push_back({v[0] - v[2] / 2, v[1] - v[3] / 2, v[2], v[3], std::min(v[2], v[3]) / 10, colour});
     }
     bool failed = std::ferror(in);
     std::fclose(in);
     if (failed || faces.empty())
-        die(std::string(path) + (failed ? ": read error" : ": no keys"));
+        console::fail(1, std::string(path) + (failed ? ": read error" : ": no keys"));
+    // The red face stands for a press: without it the icon would show none.
+    if (flashed != 1)
+        console::fail(1, std::string(path) + ": " + std::to_string(flashed) + " keys labelled \"" + flashedLabel +
+                             "\", not one, to draw red");
 
     double right = 0, bottom = 0, left = faces[0].left, top = faces[0].top;
     for (const Box& f : faces) {
@@ -181,70 +186,33 @@ std::vector<std::uint8_t> render(const Picture& picture, int size)
     return rgba;
 }
 
-void putBig(std::string& out, std::uint32_t v)
+// An 8-bit RGBA PNG of the pixels, written by libpng.
+void writePng(const char* path, const std::vector<std::uint8_t>& rgba, int size)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xff);
-}
-
-std::uint32_t crc32(const std::string& data, std::size_t from)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (std::size_t i = from; i < data.size(); ++i) {
-        crc ^= static_cast<std::uint8_t>(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void chunk(std::string& png, const char* type, const std::string& body)
-{
-    putBig(png, static_cast<std::uint32_t>(body.size()));
-    std::size_t start = png.size();
-    png += type;
-    png += body;
-    putBig(png, crc32(png, start));
-}
-
-// An 8-bit RGBA PNG whose image data is a zlib stream of stored (not
-// compressed) deflate blocks, so that no compression library is needed.
-std::string png(const std::vector<std::uint8_t>& rgba, int size)
-{
-    std::string raw;
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out)
+        console::fail(1, std::string(path) + ": " + std::strerror(errno));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+        console::fail(1, "out of memory");
+    // libpng reports its errors by longjmp to here; nothing with a destructor
+    // is made between this point and the end of the writing.
+    if (setjmp(png_jmpbuf(png)))
+        console::fail(1, std::string(path) + ": cannot write the image");
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
     std::size_t row = static_cast<std::size_t>(size) * 4;
-    for (int y = 0; y < size; ++y) {
-        raw += '\0'; // filter: none
-        raw.append(reinterpret_cast<const char*>(rgba.data()) + y * row, row);
-    }
-    std::string zlib = "\x78\x01";
-    for (std::size_t at = 0; at < raw.size();) {
-        std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-        bool last = at + n == raw.size();
-        zlib += static_cast<char>(last ? 1 : 0);
-        for (std::uint32_t v : {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(~n & 0xffff)}) {
-            zlib += static_cast<char>(v & 0xff);
-            zlib += static_cast<char>((v >> 8) & 0xff);
-        }
-        zlib.append(raw, at, n);
-        at += n;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (char c : raw) {
-        a = (a + static_cast<std::uint8_t>(c)) % 65521;
-        b = (b + a) % 65521;
-    }
-    putBig(zlib, (b << 16) | a);
-
-    std::string header;
-    putBig(header, static_cast<std::uint32_t>(size));
-    putBig(header, static_cast<std::uint32_t>(size));
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter set, no interlace
-    std::string out = "\x89PNG\r\n\x1a\n";
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", zlib);
-    chunk(out, "IEND", "");
-    return out;
+    for (int y = 0; y < size; ++y)
+        png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool written = !std::ferror(out);
+    if (std::fclose(out) != 0 || !written)
+        console::fail(1, std::string(path) + ": write error");
 }
 
 std::string source(const std::vector<std::uint8_t>& rgba, int size)
@@ -268,10 +236,10 @@ void write(const char* path, const std::string& data)
 {
     std::FILE* out = std::fopen(path, "wb");
     if (!out)
-        die(std::string(path) + ": " + std::strerror(errno));
+        console::fail(1, std::string(path) + ": " + std::strerror(errno));
     bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     if (std::fclose(out) != 0 || !written)
-        die(std::string(path) + ": write error");
+        console::fail(1, std::string(path) + ": write error");
 }
 
 int sizeArgument(const char* text)
@@ -279,7 +247,7 @@ int sizeArgument(const char* text)
     char* end = nullptr;
     long size = std::strtol(text, &end, 10);
     if (end == text || *end || size < 1 || size > 1024)
-        die(std::string("not an icon size: ") + text);
+        console::fail(1, std::string("not an icon size: ") + text);
     return static_cast<int>(size);
 }
 
@@ -287,11 +255,12 @@ int sizeArgument(const char* text)
 
 int main(int argc, char** argv)
 {
+    console::setProgramName("keypad_icon");
     if (argc == 4 && std::strcmp(argv[2], "svg") == 0) {
         write(argv[3], svg(readTable(argv[1])));
     } else if (argc == 5 && std::strcmp(argv[2], "png") == 0) {
         int size = sizeArgument(argv[3]);
-        write(argv[4], png(render(readTable(argv[1]), size), size));
+        writePng(argv[4], render(readTable(argv[1]), size), size);
     } else if (argc == 5 && std::strcmp(argv[2], "source") == 0) {
         int size = sizeArgument(argv[3]);
         write(argv[4], source(render(readTable(argv[1]), size), size));

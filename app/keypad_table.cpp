@@ -19,19 +19,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: keypad_table FILE\n");
         return 2;
     }
+    // Every place in the order of creation is taken by exactly one key.
+    int holders[count] = {};
+    for (const Key& k : keys) {
+        if (k.created < 1 || k.created > count || holders[k.created - 1]++) {
+            std::fprintf(stderr, "keypad_table: %s: created %d is not a place of its own from 1 to %d\n", k.label,
+                         k.created, count);
+            return 1;
+        }
+    }
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) {
         std::perror(argv[1]);
         return 1;
     }
-    int created[count] = {};
-    for (int i = 0; i < count; ++i)
-        created[creationOrder[i]] = i + 1;
     std::fprintf(out, "# label\tx\ty\twidth\theight\tpause\tcreated\n");
     for (int i = 0; i < count; ++i) {
         const Key& k = keys[i];
         std::fprintf(out, "%s\t%.17g\t%.17g\t%.17g\t%.17g\t%.17g\t%d\n", k.label, k.x, k.y, k.width, k.height,
-                    static_cast<double>(k.closePause), created[i]);
+                    static_cast<double>(k.closePause), k.created);
     }
     bool written = !std::ferror(out);
     if (std::fclose(out) != 0 || !written) {

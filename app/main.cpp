@@ -1,4 +1,5 @@
-// The calculator: one keypad window, one press, one dialog on the console.
+// The calculator: one keypad, one press, one dialog on the console.
+#include "app/keyboard.h"
 #include "app/keypad.h"
 #include "app/keypad_icon.h"
 #include "app/options.h"
@@ -10,24 +11,22 @@
 
 namespace {
 
-// A button is its face with its label on top, created in that order and
-// destroyed in the reverse order.
-struct Button {
-    Rectangle face;
-    Text label;
-
-    explicit Button(const keypad::Key& key)
-        : face(key.x, key.y, key.width, key.height), label(key.x, key.y, key.label)
-    {
-    }
-};
-
 template <std::size_t... I>
-std::array<Button, keypad::count> makeButtons(std::index_sequence<I...>)
+std::array<keypad::Button, keypad::count> makeButtons(const std::array<int, keypad::count>& order,
+                                                      std::index_sequence<I...>)
 {
-    // Braced initialisers run in order, so the buttons are created in
-    // keypad::creationOrder and destroyed in the reverse order.
-    return {{Button(keypad::keys[keypad::creationOrder[I]])...}};
+    // Braced initialisers run in order, so the buttons are created in the
+    // keys' order of creation and destroyed in the reverse order.
+    return {{keypad::Button(keypad::keys[order[I]])...}};
+}
+
+// The buttons as the kits may offer them by name.
+std::array<canvas::Button, keypad::count> byName()
+{
+    std::array<canvas::Button, keypad::count> named{};
+    for (int i = 0; i < keypad::count; ++i)
+        named[i] = {keypad::keys[i].label, keypad::keys[i].x, keypad::keys[i].y};
+    return named;
 }
 
 void flash(Rectangle& face, float closePause)
@@ -47,24 +46,28 @@ void flash(Rectangle& face, float closePause)
 int main(int argc, char** argv)
 {
     streams::guard();
+    static const std::array<canvas::Button, keypad::count> named = byName();
+    canvas::setApplication({"calculator", keypad::iconPixels, keypad::iconSize, named});
     options::handle(argc, argv);
-    canvas::setApplication("calculator", keypad::iconPixels, keypad::iconSize);
     canvas::initCanvas("Calculator", 500, 700);
     using keypad::keys;
-    std::array<Button, keypad::count> buttons = makeButtons(std::make_index_sequence<keypad::count>{});
+    const std::array<int, keypad::count> order = keypad::creationOrder();
+    std::array<keypad::Button, keypad::count> buttons =
+        makeButtons(order, std::make_index_sequence<keypad::count>{});
 
-    std::array<Button*, keypad::count> byTest{};
+    std::array<keypad::Button*, keypad::count> byTest{};
     for (int i = 0; i < keypad::count; ++i)
-        byTest[keypad::creationOrder[i]] = &buttons[i];
+        byTest[order[i]] = &buttons[i];
 
-    int clickPos = canvas::getClick();
-    auto [cx, cy] = canvas::unpackPress(clickPos);
-
-    // Every test is made; the regions are disjoint, so at most one matches.
-    for (int i = 0; i < keypad::count; ++i) {
-        if (keypad::hits(keys[i], cx, cy)) {
-            flash(byTest[i]->face, keys[i].closePause);
-            keys[i].dialog();
+    // Escape gives no press: the run ends as after a press on no button.
+    if (std::optional<int> clickPos = keypad::takePress(byTest)) {
+        auto [cx, cy] = canvas::unpackPress(*clickPos);
+        // Every test is made; the regions are disjoint, so at most one matches.
+        for (int i = 0; i < keypad::count; ++i) {
+            if (keypad::hits(keys[i], cx, cy)) {
+                flash(byTest[i]->face, keys[i].closePause);
+                keys[i].dialog();
+            }
         }
     }
     return 0;

@@ -1,11 +1,14 @@
 #include "app/options.h"
 
+#include "app/keypad.h"
+#include "common/fail.h"
 #include "platform/kit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifndef CALCULATOR_VERSION
 #error "CALCULATOR_VERSION must be defined by the build"
@@ -13,18 +16,34 @@
 
 namespace {
 
-constexpr const char* usage =
+constexpr const char* about =
     "Usage: calculator [OPTION]\n"
     "Open a keypad of 36 buttons, take one press, and run the pressed button's\n"
     "operation as a dialog on the console: prompts on standard output, numbers\n"
     "typed on standard input, the result on standard output.\n"
-    "The keypad opens in a window, or in the terminal when no display can be\n"
-    "opened.\n"
+    "The keypad opens in a window; without a display, in the terminal; on a\n"
+    "terminal that cannot place its cursor, as a numbered list of the buttons.\n"
+    "\n";
+
+constexpr const char* ownOptions =
+    "      --list            list the buttons with their numbers and exit\n"
+    "      --help            display this help and exit\n"
+    "      --version         output version information and exit\n";
+
+constexpr const char* keys =
     "\n"
-    "      --terminal  show the keypad in the terminal, even with a display\n"
-    "      --window    show the keypad in a window only\n"
-    "      --help      display this help and exit\n"
-    "      --version   output version information and exit\n";
+    "Keys, in the keypad: Tab and Shift-Tab move the focus from button to button,\n"
+    "the arrow keys to the nearest button in their direction, and typed letters\n"
+    "to the next button whose label starts with them; Enter or Space presses the\n"
+    "button with the focus; Escape ends without a dialog.\n";
+
+constexpr const char* statusHelp =
+    "\n"
+    "Exit status: 0 after the dialog, or after a press on no button or Escape;\n"
+    "1 when no keypad can be shown here or the output cannot be written; 2 for a\n"
+    "bad command line or setting.\n"
+    "\n"
+    "Full documentation: man calculator\n";
 
 constexpr const char* version =
     "calculator " CALCULATOR_VERSION "\n"
@@ -33,16 +52,12 @@ constexpr const char* version =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-constexpr const char* manual = "\nFull documentation: man calculator\n";
-
 // Writes the text to standard output and ends the program: status 0, or 1
 // with a message when the text could not be written (the end-of-run check
 // of app/streams.h sees to that).
-[[noreturn]] void answer(const char* first, const char* second = "", const char* third = "")
+[[noreturn]] void answer(const std::string& text)
 {
-    std::fputs(first, stdout);
-    std::fputs(second, stdout);
-    std::fputs(third, stdout);
+    std::fputs(text.c_str(), stdout);
     std::exit(0);
 }
 
@@ -50,11 +65,81 @@ constexpr const char* manual = "\nFull documentation: man calculator\n";
 // status 2.
 [[noreturn]] void usageError(const std::string& message)
 {
-    std::fprintf(stderr,
-                 "calculator: %s\n"
-                 "Try 'calculator --help' for more information.\n",
-                 message.c_str());
-    std::exit(2);
+    console::fail(2, message + "\nTry 'calculator --help' for more information.");
+}
+
+// "  --press BUTTON        run ..." with the help wrapped at 79 columns
+// under itself.
+std::string optionLine(const std::string& name, const std::string& help)
+{
+    constexpr std::size_t column = 24, width = 79;
+    std::string out = "      " + name;
+    out += out.size() < column ? std::string(column - out.size(), ' ') : "\n" + std::string(column, ' ');
+    std::size_t at = column, pos = 0;
+    while (pos < help.size()) {
+        std::size_t end = help.find(' ', pos);
+        if (end == std::string::npos)
+            end = help.size();
+        std::string word = help.substr(pos, end - pos);
+        if (at > column && at + 1 + word.size() > width) {
+            out += "\n" + std::string(column, ' ');
+            at = column;
+        }
+        if (at > column) {
+            out += ' ';
+            ++at;
+        }
+        out += word;
+        at += word.size();
+        pos = end + 1;
+    }
+    return out + "\n";
+}
+
+std::string help()
+{
+    std::string text = about;
+    for (const canvas::KitOption& o : canvas::kitOptions())
+        text += optionLine(std::string(o.option) + (o.argument ? std::string(" ") + o.argument : ""), o.help);
+    text += ownOptions;
+    text += keys;
+    text += "\nExamples:\n";
+    for (const canvas::KitExample& e : canvas::kitExamples())
+        text += "  " + std::string(e.command) + "\n      " + e.help + "\n";
+    text += "  calculator --list\n      the buttons, one a line, with their numbers\n";
+    std::string environment = canvas::environmentHelp();
+    if (!environment.empty())
+        text += "\nEnvironment:\n" + environment;
+    return text + statusHelp;
+}
+
+std::string buttonList()
+{
+    std::string text;
+    for (int i = 0; i < keypad::count; ++i)
+        text += std::to_string(i + 1) + "\t" + keypad::keys[i].label + "\n";
+    return text;
+}
+
+// The kit option that argument is, with its argument when it takes one
+// (from "--press=x^n" or the next argument); nullptr when it is none.
+const canvas::KitOption* kitOption(const std::vector<canvas::KitOption>& options, const char* arg,
+                                   const char*& value)
+{
+    for (const canvas::KitOption& o : options) {
+        const std::size_t n = std::strlen(o.option);
+        if (std::strncmp(arg, o.option, n) != 0)
+            continue;
+        if (arg[n] == '\0') {
+            value = nullptr;
+            return &o;
+        }
+        if (arg[n] == '=' && o.argument) {
+            value = arg + n + 1;
+            return &o;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -63,22 +148,42 @@ namespace options {
 
 void handle(int argc, char** argv)
 {
-    const char* device = nullptr;
+    const std::vector<canvas::KitOption> kitOptions = canvas::kitOptions();
+    const char* chosen = nullptr;
+    std::string argument;
+    bool hasArgument = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0)
-            answer(usage, canvas::environmentHelp(), manual);
-        if (std::strcmp(argv[i], "--version") == 0)
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0)
+            answer(help());
+        if (std::strcmp(arg, "--version") == 0)
             answer(version);
-        if (std::strcmp(argv[i], "--terminal") == 0 || std::strcmp(argv[i], "--window") == 0) {
-            if (device && std::strcmp(device, argv[i]) != 0)
-                usageError(std::string("options '") + device + "' and '" + argv[i] + "' cannot be used together");
-            device = argv[i];
-            continue;
+        if (std::strcmp(arg, "--list") == 0)
+            answer(buttonList());
+        const char* value = nullptr;
+        const canvas::KitOption* o = kitOption(kitOptions, arg, value);
+        if (!o)
+            usageError(std::string("unrecognized option '") + arg + "'");
+        if (o->argument && !value) {
+            if (i + 1 >= argc)
+                usageError(std::string("option '") + o->option + "' requires an argument");
+            value = argv[++i];
         }
-        usageError(std::string("unrecognized option '") + argv[i] + "'");
+        if (chosen && std::strcmp(chosen, o->option) != 0)
+            usageError(std::string("options '") + chosen + "' and '" + o->option + "' cannot be used together");
+        chosen = o->option;
+        if (o->argument) {
+            if (hasArgument && argument != value)
+                usageError(std::string("option '") + o->option + "' given twice");
+            argument = value;
+            hasArgument = true;
+        }
     }
-    if (device)
-        canvas::useDevice(std::strcmp(device, "--terminal") == 0 ? canvas::Device::Terminal : canvas::Device::Window);
+    if (!chosen)
+        return;
+    std::string why = canvas::chooseKit(chosen, hasArgument ? argument.c_str() : nullptr);
+    if (!why.empty())
+        console::fail(2, why);
 }
 
 } // namespace options

@@ -1,16 +1,15 @@
-// The command line, answered as GNU programs answer it: --help and
-// --version print and end the program, --terminal and --window say where
-// the keypad is shown, anything else is a usage error.
+// The command line, answered as GNU programs answer it: --help, --version
+// and --list print and end the program; a kit's option (--window,
+// --terminal, --line, --press BUTTON, from the table of kits) chooses where
+// the keypad is shown or how it is pressed; anything else is a usage error.
 #pragma once
 
 namespace options {
 
-// Returns when the keypad is to run (no argument, or --terminal or --window,
-// handed to canvas::useDevice); otherwise writes the help, the version or the
-// usage error and ends the program with status 0 or 2 (1 when the answer
-// cannot be written). The scripted program
-// takes --terminal and --window too: its press comes from the environment
-// whichever is given.
+// Returns when the keypad is to run (no option, or a kit's option, handed
+// to canvas::chooseKit); otherwise writes the help, the version, the list
+// of buttons or the usage error and ends the program with status 0 or 2 (1
+// when the answer cannot be written).
 void handle(int argc, char** argv);
 
 } // namespace options

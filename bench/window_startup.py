@@ -12,13 +12,16 @@ bench/window/startup_probe: it watches the window through the DAMAGE
 extension and, after each drawing that reaches it, reads it back and
 compares it with the picture the program settles on (taken once, from a
 first run left alone for half a second). The time runs from just before the
-program starts to that last drawing. The X server's processor time per run
-is read from /proc (it includes the probe's reading back, alike for all).
+program starts to that last drawing. The program's own processor time (user
+and system) is taken as the probe stops it, at once after that drawing; the
+X server's per run is read from /proc (it includes the probe's reading
+back, alike for all).
 
 The minimal program runs twice: as FLTK's idiom has it (FLTK opens the
 display, and sets up text input for the locale), and opening the display
 itself first, as the calculator does; the ratios are against the second,
-the stricter baseline, measured in the same run. --also adds a program to
+the stricter baseline, measured in the same run, and the wall-clock ratio
+is also given against the first (FLTK's idiom). --also adds a program to
 the comparison, for example an older build of the calculator.
 """
 
@@ -79,33 +82,41 @@ def main():
                 probe(tool, "settle", pictures[-1], command, env)
             times = [[] for _ in programs]
             paints = [[] for _ in programs]
+            own = [[] for _ in programs]
             cpu = [0.0 for _ in programs]
             for run in range(args.runs):
                 order = list(range(len(programs)))
                 order = order[run % len(order):] + order[:run % len(order)]
                 for i in order:
                     before = server.cpu_seconds()
-                    us, count = probe(tool, "time", pictures[i], programs[i][1], env)
+                    us, count, program_us = probe(tool, "time", pictures[i], programs[i][1], env)
                     cpu[i] += server.cpu_seconds() - before
                     times[i].append(int(us) / 1000)
                     paints[i].append(int(count))
+                    own[i].append(int(program_us) / 1000)
     finally:
         server.stop()
 
     base = statistics.median(times[0])
+    idiom = statistics.median(times[1])
+    base_own = statistics.median(own[0])
     base_cpu = cpu[0] / args.runs
     print(f"Start to whole keypad drawn, {args.runs} runs of each program, interleaved.")
-    print("ratio: against the first program's median; reports: drawings the probe saw reach the")
-    print("window (median); X ms: the X server's processor time per run, and its ratio.")
-    print(f"{'program':45} {'median ms':>9} {'p10':>7} {'p90':>7} {'ratio':>6} {'reports':>7}"
-          f" {'X ms':>6} {'ratio':>6}")
+    print("ratio: the median against the first program's; idiom: against the second's (FLTK's idiom);")
+    print("cpu ms: the program's processor time, median, and its ratio to the first's; reports:")
+    print("drawings the probe saw reach the window (median); X ms: the X server's processor time per")
+    print("run, and its ratio.")
+    print(f"{'program':45} {'median ms':>9} {'p10':>7} {'p90':>7} {'ratio':>6} {'idiom':>6}"
+          f" {'cpu ms':>6} {'ratio':>6} {'reports':>7} {'X ms':>6} {'ratio':>6}")
     for i, (name, _) in enumerate(programs):
         t = sorted(times[i])
         median = statistics.median(t)
         p10, p90 = t[len(t) // 10], t[(len(t) * 9) // 10]
+        program_ms = statistics.median(own[i])
         server_ms = cpu[i] / args.runs * 1000
         cpu_ratio = f"{cpu[i] / args.runs / base_cpu:6.2f}" if base_cpu > 0 else "     -"
-        print(f"{name:45} {median:9.2f} {p10:7.2f} {p90:7.2f} {median / base:6.3f}"
+        print(f"{name:45} {median:9.2f} {p10:7.2f} {p90:7.2f} {median / base:6.3f} {median / idiom:6.3f}"
+              f" {program_ms:6.1f} {program_ms / base_own:6.2f}"
               f" {statistics.median(paints[i]):7.0f} {server_ms:6.1f} {cpu_ratio}")
     return 0
 

@@ -4,6 +4,7 @@
 // same line for a word to the user on the way.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace console {
@@ -18,5 +19,9 @@ void warn(std::string_view message);
 // Writes the line and ends the program through exit, so that standard
 // output is flushed and checked as on every other way out.
 [[noreturn]] void fail(int status, std::string_view message);
+
+// A value as it can stand in a one-line message: between single quotes,
+// bytes other than printable ASCII written as \xHH.
+std::string quoted(std::string_view value);
 
 } // namespace console

@@ -11,13 +11,16 @@ namespace console {
 // back however the wait ends: after the key, and before the program ends on
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT (the signal then takes its usual
 // course). Ctrl-Z puts them back while the program is stopped; when it goes
-// on, the wait takes the terminal again.
+// on, the wait takes the terminal again. A terminal that hangs up or closes
+// during the wait ends the program: "calculator: lost the terminal" on
+// standard error and status 1, unless the hang-up's SIGHUP ends it first.
 //
 // Otherwise (a pipe, a file, or the bytes of a console::Redirect): takes
 // exactly one character of what the dialogs read, so whatever follows it is
 // still there for the next read; at the end of input it returns at once.
 //
-// Returns the character's code (0 to 255), or -1 when there was none.
+// Returns the character's code (0 to 255), or -1 when there was none (at the
+// end of input away from a terminal).
 int waitKey();
 
 } // namespace console

@@ -1,6 +1,6 @@
-// Shared part of the kit: the shape registry and the public operations,
-// handing each event to the backend.
-#include "platform/backend.h"
+// The canvas every kit shares: the shape registry and the public
+// operations, each handed to the chosen kit.
+#include "platform/kits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,24 +9,26 @@ namespace {
 
 std::vector<const Sprite*> live;
 bool canvasOpen = false;
+bool inputTaken = false;
 int nextId = 1;
-kitcore::Application app;
+
+// The chosen kit, once the canvas has opened. Shapes made, changed or
+// destroyed before then, or after the kit has gone, concern no kit.
+const kits::Ops* kit()
+{
+    return kits::chosen();
+}
 
 } // namespace
 
-namespace kitcore {
+namespace kits {
 
 const std::vector<const Sprite*>& shapes()
 {
     return live;
 }
 
-const Application& application()
-{
-    return app;
-}
-
-} // namespace kitcore
+} // namespace kits
 
 Color COLOR(const char* name)
 {
@@ -35,20 +37,16 @@ Color COLOR(const char* name)
         c = {255, 0, 0};
     else if (std::strcmp(name, "white") == 0)
         c = {255, 255, 255};
-    backend::colorLookup(name, c);
+    if (kit())
+        kit()->colorLookup(name, c);
     return c;
 }
 
 namespace canvas {
 
-void setApplication(const char* name, const unsigned char* iconPixels, int iconSize)
-{
-    app = {name, iconPixels, iconSize};
-}
-
 int initCanvas(const char* title, int width, int height)
 {
-    backend::open(title, width, height);
+    kits::start().open(title, width, height);
     canvasOpen = true;
     return 0;
 }
@@ -57,55 +55,44 @@ void closeCanvas()
 {
     live.clear();
     canvasOpen = false;
-    backend::close();
+    if (kit())
+        kit()->close();
 }
 
-int getClick()
+Input getInput()
 {
-    return backend::click();
+    const bool first = !inputTaken;
+    inputTaken = true;
+    return kits::start().input(first);
+}
+
+void showFocus(const Sprite* face)
+{
+    if (kit())
+        kit()->focus(face);
 }
 
 void wait(float seconds)
 {
     double ms = static_cast<double>(seconds) * 1000.0;
     int whole = ms > 0 ? static_cast<int>(std::min(ms, 2147483647.0)) : 0;
-    backend::pause(seconds, whole);
-}
-
-const char* environmentHelp()
-{
-    return backend::environmentHelp();
+    kits::start().pause(seconds, whole);
 }
 
 bool finishOutput()
 {
-    return backend::finishOutput();
+    return kit() ? kit()->finishOutput() : true;
 }
 
 } // namespace canvas
-
-namespace {
-
-canvas::Device wantedDevice = canvas::Device::Any;
-
-} // namespace
-
-void canvas::useDevice(Device device)
-{
-    wantedDevice = device;
-}
-
-canvas::Device kitcore::device()
-{
-    return wantedDevice;
-}
 
 Sprite::Sprite(Kind kind, double x, double y, double w, double h, const char* message)
     : kind_(kind), id_(nextId++), x_(x), y_(y), w_(w), h_(h), message_(message ? message : "")
 {
     if (canvasOpen)
         live.push_back(this);
-    backend::shapeAdded(*this);
+    if (kit())
+        kit()->shapeAdded(*this);
 }
 
 Sprite::~Sprite()
@@ -113,19 +100,22 @@ Sprite::~Sprite()
     auto it = std::find(live.begin(), live.end(), this);
     if (it != live.end())
         live.erase(it);
-    backend::shapeRemoved(*this);
+    if (kit())
+        kit()->shapeRemoved(*this);
 }
 
 void Sprite::setFill(bool fill, bool repaint)
 {
     filled_ = fill;
-    backend::fillChanged(*this, fill, repaint);
+    if (kit())
+        kit()->fillChanged(*this, fill, repaint);
 }
 
 void Sprite::setColor(Color color, bool repaint)
 {
     color_ = color;
-    backend::colorChanged(*this, color, repaint);
+    if (kit())
+        kit()->colorChanged(*this, color, repaint);
 }
 
 Rectangle::Rectangle(double x, double y, double width, double height)

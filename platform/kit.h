@@ -1,12 +1,18 @@
 // The graphics kit used by the keypad: a canvas with shapes placed by their
-// centre, a blocking click wait and timed pauses.
+// centre, a blocking wait for a press or a key, timed pauses.
 //
-// Two programs link against this header: the real one, with the FLTK window
-// (platform/fltk) and the terminal keypad (platform/terminal), and the
-// scripted one, with the kit used by the tests (platform/scripted).
+// The kit is one of several ways of showing the keypad (a window, the
+// terminal, a line menu, a press given on the command line, ...). Which
+// one runs is chosen by the command line or, without one, by what the
+// machine offers when the canvas opens; the caller never knows which. Each
+// way is one entry of the table in platform/kits.cpp: see platform/README.md.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
+
+class Sprite;
 
 struct Color {
     unsigned char r, g, b;
@@ -17,27 +23,101 @@ Color COLOR(const char* name);
 
 namespace canvas {
 
-// How the desktop knows the program's window: by the program's name, which
-// a dock or task bar matches to the desktop entry, and by its icon, size by
-// size pixels of four bytes each (red, green, blue, alpha), row by row. The
-// pixels must last for the whole run. Called before initCanvas; a kit
-// without such a window ignores it.
-void setApplication(const char* name, const unsigned char* iconPixels, int iconSize);
+// A button of the keypad as the kits may offer it by name: its label and
+// centre, in the keypad table's order (button 1 first).
+struct Button {
+    const char* label;
+    double x, y;
+};
 
-// Opens the window, its drawing area width by height pixels, cleared to white.
+// How the desktop and the kits know the program: by its name, which a dock
+// or task bar matches to the desktop entry; by its icon, iconSize by
+// iconSize pixels of four bytes each (red, green, blue, alpha), row by row;
+// and by its buttons, which a kit that does not draw (a press named on the
+// command line, a menu of lines) offers by label and number. Everything
+// given must last for the whole run. Called first, before options are
+// chosen.
+struct Application {
+    const char* name = nullptr;
+    const unsigned char* iconPixels = nullptr;
+    int iconSize = 0;
+    std::span<const Button> buttons;
+};
+void setApplication(const Application& application);
+
+// The command line's choice of a kit. Every kit that can be asked for has
+// an option ("--window"), perhaps with an argument ("--press BUTTON"), and
+// a line of help.
+struct KitOption {
+    const char* option;
+    const char* argument;   // nullptr for none
+    const char* help;
+};
+std::vector<KitOption> kitOptions();
+
+// A command line for the help's examples, and what it does: one for each
+// kit that has one.
+struct KitExample {
+    const char* command;
+    const char* help;
+};
+std::vector<KitExample> kitExamples();
+
+// Chooses the kit of the option, with its argument (nullptr for none).
+// Returns "" when chosen, else why the argument cannot be taken (one line
+// for standard error, after "calculator: "), which is a usage error.
+// Without a call the kit is chosen when the canvas opens.
+std::string chooseKit(const char* option, const char* argument);
+
+// What the kits read from the environment, as lines for --help, or "".
+std::string environmentHelp();
+
+// Opens the window, its drawing area width by height pixels, cleared to
+// white. A kit that cannot run here ends the program with a message on
+// standard error and status 1.
 int initCanvas(const char* title, int width, int height);
 
 // Closes the window and forgets every shape.
 void closeCanvas();
 
-// Discards earlier presses, then blocks until the left button is pressed
-// inside the window. Returns the press packed by packPress.
-int getClick();
+// What the person did at the keypad: a press of the left button inside the
+// window, at (x, y) in keypad pixels, or a key.
+enum class Key {
+    NoKey,
+    Tab,
+    BackTab,     // Shift-Tab
+    Left,
+    Right,
+    Up,
+    Down,
+    Enter,
+    Space,
+    Escape,      // also: the end of the input a line menu reads
+    Character,   // a printable ASCII character, in Input::character
+};
 
-// A press as getClick returns it: x * 65536 + y. packPress takes x from 0 to
-// 32767 and y from 0 to 65535, where the sum fits an int and unpackPress
-// gives both back (any window of the kit lies inside that range); outside
-// it the sum wraps around modulo 2^32.
+struct Input {
+    bool press = false;
+    int x = 0, y = 0;
+    Key key = Key::NoKey;
+    char character = 0;
+};
+
+// Blocks until the left button is pressed inside the window or a key is
+// typed there. The first call discards the presses and keys made before
+// it; later calls take them in order. Mouse movement, other buttons and
+// keys a kit does not know never end the wait.
+Input getInput();
+
+// The face that has the keyboard focus, or nullptr. The focus is drawn with
+// the shapes themselves; a kit that can also point at it otherwise (the
+// terminal's own cursor, which screen readers follow) does so.
+void showFocus(const Sprite* face);
+
+// A press as a number: x * 65536 + y. packPress takes x from 0 to 32767
+// and y from 0 to 65535, where the sum fits an int and unpackPress gives
+// both back (any window of the kit lies inside that range); outside it the
+// sum wraps around modulo 2^32.
 struct Press {
     int x, y;
 };
@@ -56,33 +136,24 @@ constexpr Press unpackPress(int packed)
 // Pauses for trunc(seconds * 1000) milliseconds, keeping the window live.
 void wait(float seconds);
 
-// What the kit reads from the environment, as a paragraph for --help
-// (starting with an empty line), or "".
-const char* environmentHelp();
-
 // As the program ends: writes out what the kit keeps in files of its own
 // (the scripted kit's log). Returns false, after one line on standard error,
 // when any of it could not be written.
 bool finishOutput();
 
-// Where the keypad is shown, in a program that has both a window and a
-// terminal keypad: the window when a display can be opened, else the
-// terminal (Any); or only one of them. Called before initCanvas; a kit
-// with one way of showing the keypad ignores it.
-enum class Device { Any, Window, Terminal };
-void useDevice(Device device);
-
 } // namespace canvas
 
 // A shape on the canvas. Shapes are drawn in creation order; a new shape is
-// drawn at once, and a destroyed one is removed from the canvas.
+// drawn at once, and a destroyed one is removed from the canvas. A shape is
+// destroyed as what it is (a Rectangle, a Text), never through a Sprite:
+// the class has no virtual functions, so that the kits' modules, which see
+// shapes through this header, need nothing of the program's but its data.
 class Sprite {
 public:
     enum class Kind { Rectangle, Text };
 
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
-    virtual ~Sprite();
 
     // Filled with its colour (true) or an outline in its colour (false).
     void setFill(bool fill = true, bool repaint = true);
@@ -100,6 +171,7 @@ public:
 
 protected:
     Sprite(Kind kind, double x, double y, double w, double h, const char* message);
+    ~Sprite();
 
 private:
     Kind kind_;

@@ -11,10 +11,11 @@ Usage: bash scripts/bootstrap.sh [run|test]
 Install the Debian packages that are missing, build into build/, then
 
   run     (the default) build the calculator alone and start it
-  test    build everything and run every test: CTest, CTest again in a
-          build with the address and undefined-behaviour sanitizers
-          (build-asan/), then scripts/extra-checks.sh; every stage runs,
-          and a summary names what passed, failed and was skipped
+  test    build everything and run every test: CTest in build/, CTest
+          again in a Release build (build-release/) and in a build with
+          the address and undefined-behaviour sanitizers (build-asan/),
+          then scripts/extra-checks.sh; every stage runs, and a summary
+          names what passed, failed and was skipped
   --help  display this help and exit
 
 The packages are installed with apt-get, as root or through sudo; without
@@ -47,8 +48,8 @@ cd "$(dirname "$0")/.." || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
-run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev)
-test_packages=(python3 libgtest-dev libbenchmark-dev
+run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev)
+test_packages=(python3 python3-pytest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
                clang libclang-rt-14-dev valgrind groff
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
@@ -157,6 +158,7 @@ build_and_test() {
 
 build_and_test build main -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_WITH_BENCH=ON
 main_built=$?
+build_and_test build-release release -DCMAKE_BUILD_TYPE=Release -DCALC_WITH_BENCH=OFF
 build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
 
 if [ "$main_built" -eq 0 ]; then

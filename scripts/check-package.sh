@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The release as a packager and a user meet it, in build-pkg/:
 #   - a plain CMake build (default build type) and cmake --install: every
-#     file in place and the program hardened;
+#     file in place and the program hardened; the uninstall target removes
+#     all of it, folders the install made included, and nothing else;
 #   - the Debian source and binary packages, built from debian/ with
 #     dpkg-buildpackage in a copy of the tree, clean under lintian (pedantic),
 #     hardening-check, appstreamcli validate and desktop-file-validate;
-#   - as root: the package installed, run with and without a display, removed,
-#     and nothing left behind.
+#   - as root, or through sudo where it needs no password (or asks for one on
+#     a terminal): the package installed, run with and without a display,
+#     removed, and nothing left behind.
 source "$(dirname "$0")/lib/check.sh"
 source scripts/lib/xvfb.sh
 
@@ -67,6 +69,46 @@ check_cmake_install() {
   [ -z "$missing" ] && pass "cmake --install: program, manual page, desktop entry, metainfo and icons" ||
     fail "package: cmake --install leaves no$missing"
   check_hardening "the CMake build's program" "$stage/bin/calculator"
+  check_uninstall "$build" "$stage"
+}
+
+# tree DIR: every path under DIR, one a line, sorted.
+tree() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
+
+# The uninstall target after cmake --install: into an empty prefix, nothing
+# is left; into one that already held files and folders of others in the
+# same folders, exactly those are left, with a file put meanwhile into a
+# folder that the install made.
+check_uninstall() {
+  local build=$1 stage=$2 shared=$dir/stage-shared left before
+  if ! cmake --build "$build" --target uninstall >"$build/uninstall.log" 2>&1; then
+    cat "$build/uninstall.log"
+    fail "package: the uninstall target fails"
+    return
+  fi
+  left=$(tree "$stage")
+  [ -z "$left" ] && pass "uninstall target: nothing left of the install" ||
+    fail "package: left behind by the uninstall target: $(paste -sd' ' <<<"$left")"
+
+  rm -rf "$shared"
+  mkdir -p "$shared/share/applications" "$shared/share/metainfo" "$shared/share/icons/hicolor/48x48/apps"
+  echo other >"$shared/share/applications/other.desktop"
+  echo other >"$shared/share/icons/hicolor/48x48/apps/other.png"
+  local later=share/icons/hicolor/64x64/apps/later.png
+  before=$({ tree "$shared"; printf './%s\n' "$later" "${later%/*}" "${later%/*/*}"; } | LC_ALL=C sort)
+  if ! cmake --install "$build" --prefix "$shared" >/dev/null || ! echo later >"$shared/$later" ||
+     ! cmake --build "$build" --target uninstall >"$build/uninstall.log" 2>&1; then
+    cat "$build/uninstall.log"
+    fail "package: install and uninstall beside other files"
+    return
+  fi
+  left=$(tree "$shared")
+  if [ "$left" = "$before" ]; then
+    pass "uninstall target: other files in the same folders, the folders that held them and one that was empty beforehand stay"
+  else
+    diff <(echo "$before") <(echo "$left")
+    fail "package: the uninstall target beside other files left a different tree"
+  fi
 }
 
 # Builds the source package and the binary package into $dir/deb from a copy
@@ -160,11 +202,23 @@ check_deb() {
   fi
 }
 
+# as_root COMMAND...: as root, directly or through sudo (set by check_install).
+as_root=()
 check_install() {
   note "Debian package installed"
   if [ "$(id -u)" -ne 0 ]; then
-    skip "package install, run and removal" "not root"
-    return
+    # Only installing and removing need root; sudo asks for a password only
+    # where there is a terminal to ask on.
+    if ! command -v sudo >/dev/null; then
+      skip "package install, run and removal" "not root, and sudo is not installed"
+      return
+    fi
+    if ! sudo -n true 2>/dev/null && { [ ! -t 0 ] || ! sudo -v; }; then
+      skip "package install, run and removal" "not root, and sudo refuses or needs a password with no terminal to ask on"
+      return
+    fi
+    as_root=(sudo)
+    echo "installing and removing the package through sudo"
   fi
   if dpkg-query -W -f='${Status}' calculator 2>/dev/null | grep -q installed; then
     skip "package install, run and removal" "a package named calculator is installed already"
@@ -177,10 +231,10 @@ check_install() {
   paths=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$')
   before=$(for path in $paths; do [ -e "$path" ] && echo "$path"; done)
 
-  if ! dpkg -i "$deb" >"$dir/dpkg.log" 2>&1; then
+  if ! "${as_root[@]}" dpkg -i "$deb" >"$dir/dpkg.log" 2>&1; then
     cat "$dir/dpkg.log"
     fail "package: dpkg -i"
-    dpkg -r calculator >/dev/null 2>&1
+    "${as_root[@]}" dpkg -r calculator >/dev/null 2>&1
     return
   fi
   local bin
@@ -198,7 +252,7 @@ check_install() {
   check_hardening "the installed program" /usr/bin/calculator
   run_installed
 
-  if ! dpkg -r calculator >"$dir/dpkg.log" 2>&1; then
+  if ! "${as_root[@]}" dpkg -r calculator >"$dir/dpkg.log" 2>&1; then
     cat "$dir/dpkg.log"
     fail "package: dpkg -r"
     return
@@ -232,9 +286,11 @@ run_installed() {
 Try 'calculator --help' for more information." ] || fail "package: calculator --bogus gave status $status and '$err'"
   pass "command line: --version, --help and a bad option answered without a display"
 
+  # No display and no terminal: one line saying so (its wording is the
+  # program's), status 1.
   err=$(env -u DISPLAY timeout 10 calculator </dev/null 2>&1 >/dev/null)
   status=$?
-  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ -n "$err" ]; then
+  if [ "$status" -eq 1 ] && [ "$(wc -l <<<"$err")" -eq 1 ] && [[ "$err" == "calculator: "?* ]]; then
     pass "without a display: status $status, '$err'"
   else
     fail "package: without a display calculator gave status $status and '$err'"

@@ -5,7 +5,7 @@ private Xvfb: the keypad waiting for its press (docs/keypad.png) and the
 
 usage: scripts/screenshots.py [BUILD_DIR]   (default build/, built already)
 
-It drives the window as the window tests do (tests/window/window_test.py),
+It drives the window as the window tests do (tests/window/window_session.py),
 and needs the same Debian packages: xvfb, xdotool and x11-utils.
 """
 
@@ -16,7 +16,7 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "window"))
-import window_test  # noqa: E402
+import window_session  # noqa: E402
 
 FLASHED = "x^n"
 FLASH_TIMEOUT = 2.0
@@ -25,13 +25,13 @@ FLASH_TIMEOUT = 2.0
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build")
     os.environ.setdefault("KEYPAD_TABLE", str(build / "keypad.tsv"))
-    window_test.load_keys()
+    window_session.load_keys()
     docs = ROOT / "docs"
     docs.mkdir(exist_ok=True)
-    key = window_test.KEY[FLASHED]
+    key = window_session.KEY[FLASHED]
     x0, y0, x1, y1 = key.box
     try:
-        with window_test.Session(str(build / "calculator"), str(build / "tests" / "window" / "window_tool")) as s:
+        with window_session.Session(str(build / "calculator"), str(build / "tests" / "window" / "window_tool")) as s:
             s.start(b"2\n3\n")
             s.wait_ready().save_png(docs / "keypad.png")
             s.press(*key.centre)
@@ -39,14 +39,14 @@ def main():
             deadline = time.monotonic() + FLASH_TIMEOUT
             while time.monotonic() < deadline:
                 shot = s.screenshot()
-                if (shot and shot[x0 + 2, y0 + 2] == window_test.RED
+                if (shot and shot[x0 + 2, y0 + 2] == window_session.RED
                         and any(shot[x, y][0] < 128 for x in range(x0, x1) for y in range(y0, y1))):
                     shot.save_png(docs / "keypad-flash.png")
                     break
             else:
-                raise window_test.Failure(f"no screenshot showed {FLASHED} red with its label")
+                raise AssertionError(f"no screenshot showed {FLASHED} red with its label")
             s.finish()
-    except window_test.Failure as e:
+    except AssertionError as e:
         print(f"screenshots: {e}", file=sys.stderr)
         return 1
     print(f"wrote {docs / 'keypad.png'} and {docs / 'keypad-flash.png'}")

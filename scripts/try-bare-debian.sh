@@ -8,7 +8,7 @@ set -uo pipefail
 me=try-bare-debian.sh
 usage() {
   cat <<'EOF'
-Usage: scripts/try-bare-debian.sh [OPTION]... run|test|install
+Usage: scripts/try-bare-debian.sh [OPTION]... run|test|install|package
 Make a minimal Debian 12 tree, clone this repository into it and run, in a
 chroot, the README's
 
@@ -19,6 +19,7 @@ chroot, the README's
            display, as CI runs it
   install  the commands of the Installing section, line by line, as written
            (as root, without their "sudo"), answering "y" to questions
+  package  the same for the commands of the section The Debian package
 
   --as WHO      root (the default); sudo: a user with sudo that needs no
                 password; user: a user without sudo (sudo not installed),
@@ -41,6 +42,9 @@ on to the command.
 
 The tree gets its own /proc, a read-only /sys, a private /dev/pts and
 /dev/shm, all in a mount namespace of its own, unmounted at the end.
+Each run also says what it cost: the packages it installed, how much the
+tree grew (the clone apart, apt's cache of downloaded packages counted
+separately) and the size of the builds in the clone.
 Exit status: 0 when every run did what it should (for --as user: status 1
 naming the missing packages, with nothing installed or built), 1 when one
 did not, 2 for a bad command line.
@@ -68,7 +72,7 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
     ;;
-  run | test | install)
+  run | test | install | package)
     [ -z "$command" ] || bad_usage "one command at most"
     command=$1
     shift
@@ -76,11 +80,11 @@ while [ $# -gt 0 ]; do
   *) bad_usage "unknown argument '$1'" ;;
   esac
 done
-[ -n "$command" ] || bad_usage "no command given (run, test or install)"
+[ -n "$command" ] || bad_usage "no command given (run, test, install or package)"
 case "$as" in root | sudo | user) ;; *) bad_usage "--as takes root, sudo or user, not '$as'" ;; esac
 [[ "$times" =~ ^[1-9][0-9]*$ ]] || bad_usage "--times takes a positive count, not '$times'"
-if [ "$command" = install ] && [ "$as" = user ]; then
-  bad_usage "install needs root or sudo"
+if { [ "$command" = install ] || [ "$command" = package ]; } && [ "$as" = user ]; then
+  bad_usage "$command needs root or sudo"
 fi
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -164,13 +168,34 @@ inside() {
     fi
   }
 
-  # The README's Installing section: the lines of its sh blocks, comments off.
-  installing_lines() {
-    awk '/^## /{ section = ($0 == "## Installing") }
+  # A section of the README (its "## " title): the lines of its sh blocks,
+  # comments off; as root, without their sudo.
+  section_lines() {
+    awk -v title="$1" '/^## /{ section = ($0 == title) }
          section && /^```/ { block = !block; next }
          section && block' "$tree$clone/README.md" |
       sed 's/[[:space:]]\+#.*$//; /^[[:space:]]*$/d' |
       if [ "$user" = root ]; then sed -E 's/(^|&& |; )sudo /\1/g'; else cat; fi
+  }
+
+  # What the runs cost: packages installed, the tree's growth without the
+  # clone, apt's cache of downloaded packages, the builds in the clone.
+  count_packages() { in_tree dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
+  megabytes() { du -smx "$@" 2>/dev/null | awk '{ total += $1 } END { print total + 0 }'; }
+  tree_megabytes() { echo $(($(megabytes "$tree") - $(megabytes "$tree$clone") - $(megabytes "$tree/var/cache/apt/archives"))); }
+  packages_before=$(count_packages) size_before=$(tree_megabytes)
+  costs() {
+    local builds=() names="" b
+    for b in "$tree$clone"/build*/; do
+      [ -d "$b" ] || continue
+      builds+=("$b")
+      b=${b%/}
+      names+="${names:+, }${b##*/}"
+    done
+    echo "cost so far: $(($(count_packages) - packages_before)) packages installed," \
+         "the tree $(($(tree_megabytes) - size_before)) MB larger (the clone apart)," \
+         "apt's cache $(megabytes "$tree/var/cache/apt/archives") MB," \
+         "builds in the clone $([ ${#builds[@]} -eq 0 ] && echo "0 MB" || echo "$(megabytes "${builds[@]}") MB ($names)")"
   }
 
   # run_once N: one run of the command; its verdict is the status.
@@ -194,10 +219,12 @@ inside() {
         status=1
       fi
       ;;
-    install)
-      local lines
-      lines=$(installing_lines)
-      printf 'the Installing section:\n%s\n' "$lines" | sed '2,$s/^/  /'
+    install | package)
+      local lines title
+      title=$([ "$command" = install ] && echo "## Installing" || echo "## The Debian package")
+      lines=$(section_lines "$title")
+      [ -n "$lines" ] || { echo "no sh block in the README's section '$title'"; return 1; }
+      printf 'the section %s:\n%s\n' "${title#\#\# }" "$lines" | sed '2,$s/^/  /'
       # set -e: the first command that fails ends it; -x shows each.
       yes | as_user "set -ex; $lines" >"$log" 2>&1
       status=${PIPESTATUS[1]}
@@ -205,6 +232,7 @@ inside() {
       ;;
     esac
     echo "run $1: $((SECONDS - started)) s, log in $log"
+    costs
     if [ "$as" = user ]; then
       # Told what to install; nothing installed, nothing built.
       if [ "$status" -eq 1 ] && grep -q "install them as root" "$log" && ! in_tree dpkg-query -W cmake >/dev/null 2>&1 &&
@@ -229,7 +257,7 @@ inside() {
       status=$?
       [ "$as" = user ] && return "$status"
       echo "status $status, as expected with no display: $(tail -1 "$log")"
-      [ "$status" -eq 1 ] && [ -x "$tree$clone/build/calculator" ] && tail -1 "$log" | grep -q "cannot open the display"
+      [ "$status" -eq 1 ] && [ -x "$tree$clone/build/calculator" ] && tail -1 "$log" | grep -q "^calculator: "
       return
     fi
     local x y

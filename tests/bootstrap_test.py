@@ -1,141 +1,327 @@
-#!/usr/bin/env python3
-"""scripts/bootstrap.sh before it installs or builds anything: its command
-line, a user with neither root nor sudo, who is told what to install, and a
-user whom sudo refuses.
+"""scripts/bootstrap.sh with stand-ins for apt-get, dpkg-query, sudo, id,
+cmake and ctest: its command line; a user with neither root nor sudo, or
+refused by sudo, who is told what to install; the package lists updated
+before installing; the parallel levels it is given; and the summary of the
+test mode, stage by stage.
 
-usage: bootstrap_test.py
+Each run copies the script into a fresh tree of its own, beside a stand-in
+scripts/extra-checks.sh, so nothing is installed or built whatever the script
+does; every stand-in logs its call, and the log shows what the script tried.
 
-Each case runs the script with apt-get, dpkg-query, cmake, sudo and id
-replaced on PATH by stand-ins that log their calls, so nothing is installed
-or built whatever the script does; the log shows what it tried.
+Run with: /usr/bin/python3 -m pytest tests/bootstrap_test.py
 """
 
+import dataclasses
 import os
 import pathlib
+import re
+import shlex
+import shutil
 import subprocess
-import sys
-import tempfile
+
+import pytest
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
-RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev"
-
-# Stand-ins. dpkg-query knows no package; id says a user (uid 1000) runs it.
-STAND_INS = {
-    "apt-get": "exit 100",
-    "dpkg-query": "exit 1",
-    "cmake": "exit 1",
-    "sudo": "exit 1",
-    "id": 'if [ "${1-}" = -u ]; then echo 1000; else exec /usr/bin/id "$@"; fi',
-}
+RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev"
+USAGE = "Usage: bash scripts/bootstrap.sh [run|test]\n"
+MISSING = "bootstrap.sh: these Debian packages are missing: "
+STAGES = ["main build", "main tests", "release build", "release tests",
+          "sanitizer build", "sanitizer tests", "extra checks"]
+# The build folder of each build stage.
+FOLDERS = {"main": "build", "release": "build-release", "sanitizer": "build-asan"}
 
 
-def make_path(root, with_sudo):
-    """A PATH directory: every program of the system's, but the stand-ins
-    in place of the real ones, and no sudo at all unless with_sudo."""
-    bin_dir = pathlib.Path(root, "bin")
+@dataclasses.dataclass
+class Machine:
+    """What the stand-ins make of the machine."""
+    uid: int = 1000
+    sudo: str = "none"            # none: not installed; works; refuses
+    installed: bool = False       # every package installed from the start
+    failing: tuple = ()           # stages whose command fails
+    ctest_not_run: dict = dataclasses.field(default_factory=dict)   # folder: CTest's lines
+    cmake_notes: dict = dataclasses.field(default_factory=dict)     # folder: configure's lines
+    extra_output: str = "== extra checks\npassed: manual\n"
+    env: dict = dataclasses.field(default_factory=dict)
+
+
+@dataclasses.dataclass
+class Call:
+    name: str
+    args: list
+    parallel: str       # CMAKE_BUILD_PARALLEL_LEVEL as the program saw it
+    ctest_parallel: str
+
+
+@dataclasses.dataclass
+class Result:
+    status: int
+    out: str
+    err: str
+    calls: list
+
+    def tried(self):
+        """The calls besides looking: dpkg-query and id."""
+        return [c for c in self.calls if c.name not in ("dpkg-query", "id")]
+
+    def summary(self):
+        _, found, rest = self.out.partition("\n== summary\n")
+        assert found, f"no summary in {self.out[-800:]!r}"
+        return rest.splitlines()
+
+
+def stand_ins(root, machine):
+    """Shell bodies of the stand-ins, each after a line that logs the call."""
+    state = root / "installed"
+    if machine.installed:
+        state.touch()
+    failing_dirs = {FOLDERS[s.split()[0]] + ":" + s.split()[1] for s in machine.failing if s != "extra checks"}
+    cmake = ['dir=""; build=""',
+             'while [ $# -gt 0 ]; do case "$1" in -B) dir=$2; shift ;; --build) build=$2; dir=$2; shift ;; esac; shift; done']
+    for folder, lines in machine.cmake_notes.items():
+        cmake.append(f'[ -n "$build" ] || [ "$dir" != {folder} ] || printf %s {shlex.quote(lines)}')
+    for key in failing_dirs:
+        folder, what = key.split(":")
+        if what == "build":
+            cmake.append(f'[ -z "$build" ] || [ "$dir" != {folder} ] || exit 1')
+    ctest = ['dir=""',
+             'while [ $# -gt 0 ]; do case "$1" in --test-dir) dir=$2; shift ;; esac; shift; done',
+             'echo "100% tests passed, 0 tests failed out of 3"']
+    for folder, lines in machine.ctest_not_run.items():
+        ctest.append(f'[ "$dir" != {folder} ] || printf %s {shlex.quote(lines)}')
+    for key in failing_dirs:
+        folder, what = key.split(":")
+        if what == "tests":
+            ctest.append(f'[ "$dir" != {folder} ] || exit 8')
+    bodies = {
+        "apt-get": f'case " $* " in *" install "*) touch {state} ;; esac',
+        "dpkg-query": f'[ -e {state} ] || exit 1; echo "install ok installed"',
+        "id": f'if [ "${{1-}}" = -u ]; then echo {machine.uid}; else exec /usr/bin/id "$@"; fi',
+        "cmake": "\n".join(cmake),
+        "ctest": "\n".join(ctest),
+    }
+    if machine.sudo == "works":
+        bodies["sudo"] = 'exec "$@"'
+    elif machine.sudo == "refuses":
+        bodies["sudo"] = "exit 1"
+    return bodies
+
+
+def run(args, machine=None, tmp_path=None):
+    machine = machine or Machine()
+    root = tmp_path
+    tree = root / "tree"
+    (tree / "scripts").mkdir(parents=True)
+    shutil.copy(SCRIPT, tree / "scripts" / "bootstrap.sh")
+    extra = tree / "scripts" / "extra-checks.sh"
+    status = 1 if "extra checks" in machine.failing else 0
+    extra.write_text(f"#!/bin/bash\nprintf %s {shlex.quote(machine.extra_output)}\nexit {status}\n")
+    extra.chmod(0o755)
+
+    bin_dir = root / "bin"
     bin_dir.mkdir()
-    log = pathlib.Path(root, "calls")
-    for name, body in STAND_INS.items():
-        if name == "sudo" and not with_sudo:
-            continue
+    log = root / "calls"
+    bodies = stand_ins(root, machine)
+    for name, body in bodies.items():
         stand_in = bin_dir / name
-        stand_in.write_text(f'#!/bin/bash\necho "{name} $*" >> {log}\n{body}\n')
+        stand_in.write_text(
+            "#!/bin/bash\n"
+            f'printf "%s\\t%s\\t%s\\t%s\\n" {name} "${{CMAKE_BUILD_PARALLEL_LEVEL-unset}}" '
+            f'"${{CTEST_PARALLEL_LEVEL-unset}}" "$*" >> {log}\n{body}\n')
         stand_in.chmod(0o755)
+    left_out = {"sudo"} if machine.sudo == "none" else set()
     for directory in ("/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"):
         if not os.path.isdir(directory):
             continue
         for entry in os.scandir(directory):
             link = bin_dir / entry.name
-            if entry.name not in STAND_INS and not link.exists() and not link.is_symlink():
+            if entry.name not in bodies and entry.name not in left_out and not os.path.lexists(link):
                 link.symlink_to(entry.path)
-    return str(bin_dir), log
+
+    env = {"PATH": str(bin_dir), "HOME": str(root), "LC_ALL": "C", **machine.env}
+    done = subprocess.run(["bash", str(tree / "scripts" / "bootstrap.sh"), *args], cwd=root, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    calls = []
+    if log.exists():
+        for line in log.read_text().splitlines():
+            name, parallel, ctest_parallel, rest = line.split("\t")
+            calls.append(Call(name, rest.split(), parallel, ctest_parallel))
+    return Result(done.returncode, done.stdout.decode(), done.stderr.decode(), calls)
 
 
-def run(args, with_sudo=False):
-    with tempfile.TemporaryDirectory() as root:
-        path, log = make_path(root, with_sudo)
-        env = {"PATH": path, "HOME": root, "LC_ALL": "C"}
-        done = subprocess.run(["bash", str(SCRIPT), *args], env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=60)
-        calls = log.read_text().splitlines() if log.exists() else []
-        return done.returncode, done.stdout.decode(), done.stderr.decode(), calls
+def nproc():
+    return int(subprocess.run(["nproc"], capture_output=True, check=True).stdout)
 
 
-USAGE = "Usage: bash scripts/bootstrap.sh [run|test]\n"
-MISSING = "bootstrap.sh: these Debian packages are missing: "
+def effective_jobs(call):
+    """How many jobs CMake runs a `cmake --build` with, as CMake reads its
+    arguments and environment (None: the native tool's own default)."""
+    from_env = int(call.parallel) if call.parallel.isdigit() else None
+    args = call.args
+    for i, arg in enumerate(args):
+        if arg in ("--parallel", "-j"):
+            following = args[i + 1] if i + 1 < len(args) else ""
+            return int(following) if following.isdigit() else from_env
+        m = re.fullmatch(r"(?:--parallel=?|-j)(\d+)", arg)
+        if m:
+            return int(m.group(1))
+    return from_env
 
 
-def check_usage(args, problems):
+# ---- The command line ---------------------------------------------------------
+
+@pytest.mark.parametrize("args", [["--help"], ["--hel"], ["bogus"], ["run", "test"], ["--help", "run"], [""]],
+                         ids=["help", "abbreviated", "unknown", "two-commands", "help-and-more", "empty"])
+def test_usage(args, tmp_path):
     """--help: the usage on standard output, status 0. Anything else: one
-    line saying what is wrong, then the usage, on standard error, status 2."""
-    status, out, err, calls = run(args)
+    line saying what is wrong, then the usage, on standard error, status 2.
+    Nothing is looked up, installed or built."""
+    r = run(args, tmp_path=tmp_path)
     if args == ["--help"]:
-        if (status, err) != (0, "") or not out.startswith(USAGE):
-            problems.append(f"status {status}, {out[:60]!r}, {err!r}; expected 0 and the usage")
+        assert (r.status, r.err) == (0, "")
+        assert r.out.startswith(USAGE)
     else:
-        first, _, rest = err.partition("\n")
-        if status != 2 or out or not first.startswith("bootstrap.sh: ") or not rest.startswith(USAGE):
-            problems.append(f"status {status}, {out!r}, {err[:120]!r}; expected 2, a message and the usage")
-    return calls
+        first, _, rest = r.err.partition("\n")
+        assert (r.status, r.out) == (2, "")
+        assert first.startswith("bootstrap.sh: ")
+        assert rest.startswith(USAGE)
+    assert r.calls == []
 
 
-def check_no_sudo(args, problems):
+# ---- Installing -------------------------------------------------------------
+
+@pytest.mark.parametrize("mode", ["run", "test"])
+def test_without_root_or_sudo_the_packages_are_named(mode, tmp_path):
     """No root, no sudo: status 1, the missing packages named with the
     command that installs them, nothing tried but looking."""
-    status, out, err, calls = run(args)
-    lines = err.splitlines()
-    if status != 1 or out or len(lines) != 2 or not lines[0].startswith(MISSING + RUN_PACKAGES):
-        problems.append(f"status {status}, {out!r}, {err!r}; expected 1 and two lines naming the packages")
-    elif "apt-get install --no-install-recommends " + RUN_PACKAGES not in lines[1]:
-        problems.append(f"no command to run as root in {lines[1]!r}")
-    elif args == ["run"] and lines[0] != MISSING + RUN_PACKAGES:
-        problems.append(f"run names more than it needs: {lines[0]!r}")
-    elif args == ["test"] and not {"python3", "libgtest-dev", "xvfb", "groff"} <= set(lines[0].split()):
-        problems.append(f"test does not name what the tests need: {lines[0]!r}")
-    return [call for call in calls if not call.startswith(("dpkg-query ", "id "))]
+    r = run([mode], tmp_path=tmp_path)
+    lines = r.err.splitlines()
+    assert (r.status, r.out, len(lines)) == (1, "", 2), r.err
+    assert lines[0].startswith(MISSING + RUN_PACKAGES)
+    assert "apt-get install --no-install-recommends " + RUN_PACKAGES in lines[1]
+    if mode == "run":
+        assert lines[0] == MISSING + RUN_PACKAGES, "run names more than it needs"
+    else:
+        assert {"python3", "python3-pytest", "libgtest-dev", "xvfb", "groff"} <= set(lines[0].split())
+    assert r.tried() == []
 
 
-def check_sudo_refused(args, problems):
+def test_refused_by_sudo(tmp_path):
     """sudo there but refusing (not in sudoers, no password): status 1 and
     the command to run as root; apt-get never reached, nothing built."""
-    status, out, err, calls = run(args, with_sudo=True)
-    if status != 1 or "bootstrap.sh: as root: apt-get update && apt-get install --no-install-recommends " \
-            + RUN_PACKAGES not in err:
-        problems.append(f"status {status}, {err!r}; expected 1 and the command to run as root")
-    tried = [call for call in calls if not call.startswith(("dpkg-query ", "id "))]
-    if not tried or not tried[0].startswith("sudo env DEBIAN_FRONTEND=noninteractive apt-get"):
-        problems.append(f"sudo not asked first: {tried}")
-    return [call for call in tried if not call.startswith("sudo ")]
+    r = run(["run"], Machine(sudo="refuses"), tmp_path)
+    assert r.status == 1
+    assert ("bootstrap.sh: as root: apt-get update && apt-get install --no-install-recommends "
+            + RUN_PACKAGES) in r.err
+    tried = r.tried()
+    assert tried and tried[0].name == "sudo" and tried[0].args[:3] == ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get"]
+    assert [c.name for c in tried] == ["sudo"]
 
 
-# arguments, the check, what may be called
-CASES = [
-    (["--help"], check_usage),
-    (["--hel"], check_usage),
-    (["bogus"], check_usage),
-    (["run", "test"], check_usage),
-    (["--help", "run"], check_usage),
-    ([""], check_usage),
-    (["run"], check_no_sudo),
-    (["test"], check_no_sudo),
-    (["run"], check_sudo_refused),
-]
+@pytest.mark.parametrize("machine", [Machine(uid=0), Machine(sudo="works")], ids=["root", "sudo"])
+def test_package_lists_updated_before_installing(machine, tmp_path):
+    """A fresh machine has no package lists (or stale ones): apt-get update
+    first, then the install of what is missing, through sudo when not root;
+    then the build."""
+    r = run(["run"], machine, tmp_path)
+    apt = [c for c in r.calls if c.name == "apt-get"]
+    verbs = [[a for a in c.args if a in ("update", "install")] for c in apt]
+    assert verbs == [["update"], ["install"]], [c.args for c in apt]
+    assert apt[1].args[-len(RUN_PACKAGES.split()):] == RUN_PACKAGES.split()
+    sudo = [c for c in r.calls if c.name == "sudo"]
+    assert len(sudo) == (0 if machine.uid == 0 else 2)
+    names = [c.name for c in r.tried() if c.name != "sudo"]
+    assert names[:2] == ["apt-get", "apt-get"] and "cmake" in names[2:]
 
 
-def main():
-    failed = 0
-    for args, check in CASES:
-        problems = []
-        calls = check(args, problems)
-        if calls:
-            problems.append(f"it ran {calls}")
-        if problems:
-            failed += 1
-            print(f"FAIL bootstrap.sh {args}: " + "; ".join(problems))
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+# ---- Parallel levels --------------------------------------------------------
+
+@pytest.mark.parametrize("mode", ["run", "test"])
+@pytest.mark.parametrize("given", [True, False], ids=["levels-given", "levels-unset"])
+def test_parallel_levels(mode, given, tmp_path):
+    """Every build runs with CMAKE_BUILD_PARALLEL_LEVEL jobs and every CTest
+    run with CTEST_PARALLEL_LEVEL when they are set; with all cores when not."""
+    cores = nproc()
+    build_level, test_level = cores + 3, cores + 5
+    env = {"CMAKE_BUILD_PARALLEL_LEVEL": str(build_level), "CTEST_PARALLEL_LEVEL": str(test_level)} if given else {}
+    r = run([mode], Machine(installed=True, env=env), tmp_path)
+    builds = [c for c in r.calls if c.name == "cmake" and "--build" in c.args]
+    assert len(builds) == (1 if mode == "run" else 3)
+    for call in builds:
+        assert effective_jobs(call) == (build_level if given else cores), call
+    tests = [c for c in r.calls if c.name == "ctest"]
+    assert len(tests) == (0 if mode == "run" else 3)
+    for call in tests:
+        jobs = [a for a in call.args if a.startswith("-j")]
+        assert jobs == [f"-j{test_level if given else cores}"], call
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+# ---- The summary of the test mode -------------------------------------------
+
+def test_every_stage_passed(tmp_path):
+    """All well: one "passed:" line naming every stage in order, status 0."""
+    r = run(["test"], Machine(installed=True), tmp_path)
+    assert r.status == 0, r.out[-2000:]
+    assert r.summary() == ["passed: " + ", ".join(STAGES)]
+    for stage in STAGES:
+        assert f"\n== {stage}\n" in r.out
+
+
+def test_readme_names_every_stage(tmp_path):
+    """The README's list of what the test command runs names each stage as
+    the summary prints it."""
+    r = run(["test"], Machine(installed=True), tmp_path)
+    printed = r.summary()[0].removeprefix("passed: ").split(", ")
+    readme = (REPO / "README.md").read_text()
+    tests = readme.split("\n## Tests\n", 1)[1].split("\n## ", 1)[0]
+    for stage in printed:
+        assert f"**{stage}**" in tests, f"the README's Tests section does not name the stage {stage!r}"
+
+
+@dataclasses.dataclass
+class Failing:
+    stage: str
+    not_run: list
+
+
+@pytest.mark.parametrize("case", [
+    Failing("main build", ["main tests (the main build failed)", "extra checks (the main build failed)"]),
+    Failing("main tests", []),
+    Failing("release build", ["release tests (the release build failed)"]),
+    Failing("release tests", []),
+    Failing("sanitizer build", ["sanitizer tests (the sanitizer build failed)"]),
+    Failing("sanitizer tests", []),
+    Failing("extra checks", []),
+], ids=lambda c: c.stage.replace(" ", "-"))
+def test_a_failed_stage_is_named(case, tmp_path):
+    """A stage that fails is named on the summary's "failed:" line, what
+    needed it on "not run:" lines; every other stage still runs and passes,
+    and the status is 1."""
+    r = run(["test"], Machine(installed=True, failing=(case.stage,)), tmp_path)
+    assert r.status == 1
+    summary = r.summary()
+    assert summary[-1] == f"failed: {case.stage}", summary
+    assert [line for line in summary if line.startswith("not run: ")] == ["not run: " + n for n in case.not_run]
+    skipped_stages = {n.split(" (")[0] for n in case.not_run}
+    passed = [s for s in STAGES if s != case.stage and s not in skipped_stages]
+    assert summary[0] == "passed: " + ", ".join(passed)
+
+
+def test_skips_are_named(tmp_path):
+    """What CMake leaves out while configuring, what CTest lists but does not
+    run, and what the extra checks skip: each a "skipped:" line of the
+    summary, with its stage."""
+    machine = Machine(
+        installed=True,
+        cmake_notes={"build-asan": "-- skipped: real-window tests, Xvfb not found (Debian package xvfb)\n"},
+        ctest_not_run={"build": "\nThe following tests did not run:\n"
+                                "\t 12 - window.press (Disabled)\n\t 13 - window.scale (Disabled)\n\n"},
+        extra_output="\n== extra checks\npassed: manual\nskipped: fuzz: libFuzzer runs, clang is not installed\n")
+    r = run(["test"], machine, tmp_path)
+    assert r.status == 0
+    assert r.summary() == [
+        "passed: " + ", ".join(STAGES),
+        "skipped: main tests: window.press (Disabled), window.scale (Disabled), listed but not run by CTest",
+        "skipped: real-window tests, Xvfb not found (Debian package xvfb)",
+        "skipped: extra checks: fuzz: libFuzzer runs, clang is not installed",
+    ]

@@ -1,93 +1,172 @@
-#!/usr/bin/env python3
 """The command line, as GNU programs answer it: --help and --version print
 and exit 0 without opening a window (no display is given), --terminal and
 --window choose where the keypad goes (not both), anything else is a usage
 error on standard error with status 2 and no output.
 
-Without a display or a terminal, the real program refuses either choice
-with status 1; the scripted program takes its press from KEYPAD_CLICK
-whichever is given.
-
-Usage: command_line_test.py PROGRAM...
+Without a display or a terminal, both programs refuse either choice with
+status 1 (the scripted program is the real one with the scripted kit first
+in its table of kits: it takes its press from KEYPAD_CLICK unless an option
+chooses another kit).
 """
 
 import os
+import shlex
 import subprocess
-import sys
+from typing import NamedTuple
+
+import pytest
 
 USAGE_ERROR = ("calculator: unrecognized option '{}'\n"
                "Try 'calculator --help' for more information.\n")
 BOTH_ERROR = ("calculator: options '{}' and '{}' cannot be used together\n"
               "Try 'calculator --help' for more information.\n")
 
-# arguments, status, what standard output starts with, standard error
+
+class Case(NamedTuple):
+    args: list
+    status: int
+    stdout_start: str     # what standard output starts with ("": nothing at all)
+    stderr: str
+
+
 CASES = [
-    (["--help"], 0, "Usage: calculator [OPTION]\n", ""),
-    (["--version"], 0, "calculator 1.0.0\nCopyright (c) 2026 The Calculator developers\n", ""),
-    (["--help", "--bogus"], 0, "Usage: calculator [OPTION]\n", ""),
-    (["--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
-    (["--bogus", "--help"], 2, "", USAGE_ERROR.format("--bogus")),
-    (["-h"], 2, "", USAGE_ERROR.format("-h")),
-    (["--he"], 2, "", USAGE_ERROR.format("--he")),
-    (["3"], 2, "", USAGE_ERROR.format("3")),
-    ([""], 2, "", USAGE_ERROR.format("")),
-    (["--terminal", "--window"], 2, "", BOTH_ERROR.format("--terminal", "--window")),
-    (["--window", "--terminal"], 2, "", BOTH_ERROR.format("--window", "--terminal")),
-    (["--terminal", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
-    (["--window", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--help"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--version"], 0, "calculator 1.0.0\nCopyright (c) 2026 The Calculator developers\n", ""),
+    Case(["--help", "--bogus"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
+    Case(["--bogus", "--help"], 2, "", USAGE_ERROR.format("--bogus")),
+    Case(["-h"], 2, "", USAGE_ERROR.format("-h")),
+    Case(["--he"], 2, "", USAGE_ERROR.format("--he")),
+    Case(["3"], 2, "", USAGE_ERROR.format("3")),
+    Case([""], 2, "", USAGE_ERROR.format("")),
+    Case(["--terminal", "--window"], 2, "", BOTH_ERROR.format("--terminal", "--window")),
+    Case(["--window", "--terminal"], 2, "", BOTH_ERROR.format("--window", "--terminal")),
+    Case(["--terminal", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
+    Case(["--window", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
 ]
 
-# A run with standard input from a file and no display: (arguments, status,
-# standard output, standard error) for each kind of program.
-ADD = (b"Enter first number\nEnter second number\nSum is7", "")
-RUNS = {
-    "calculator": [
-        (["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
-                                 "standard input and output are not a terminal\n"),
-        (["--window"], 1, b"", "calculator: cannot open the display\n"),
-        (["--window", "--window"], 1, b"", "calculator: cannot open the display\n"),
-    ],
-    "calculator-scripted": [
-        (["--terminal"], 0, *ADD),
-        (["--window"], 0, *ADD),
-    ],
-}
 
-
-def main():
+def environment(**extra):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
-    failed = 0
-    total = len(CASES) * (len(sys.argv) - 1)
-    for program in sys.argv[1:]:
-        for args, status, out, err in CASES:
-            run = subprocess.run([program, *args], env=env, stdin=subprocess.DEVNULL,
-                                 capture_output=True, timeout=10)
-            stdout, stderr = run.stdout.decode(), run.stderr.decode()
-            problems = []
-            if run.returncode != status:
-                problems.append(f"status {run.returncode}, expected {status}")
-            if not stdout.startswith(out) or (not out and stdout):
-                problems.append(f"standard output {stdout!r}, expected it to start with {out!r}")
-            if stderr != err:
-                problems.append(f"standard error {stderr!r}, expected {err!r}")
-            if status == 0 and "man calculator" not in stdout and args[0] == "--help":
-                problems.append("the help does not say where the manual is")
-            if status == 0 and "--help" in args and not ("--terminal" in stdout and "--window" in stdout):
-                problems.append("the help does not name --terminal and --window")
-            if problems:
-                failed += 1
-                print(f"FAIL {os.path.basename(program)} {args}: " + "; ".join(problems))
-        for args, status, out, err in RUNS[os.path.basename(program)]:
-            run = subprocess.run([program, *args], env=dict(env, KEYPAD_CLICK="50,50"), input=b"3\n4\n",
-                                 capture_output=True, timeout=10)
-            if (run.returncode, run.stdout, run.stderr.decode()) != (status, out, err):
-                failed += 1
-                print(f"FAIL {os.path.basename(program)} {args}: status {run.returncode}, standard output "
-                      f"{run.stdout!r}, standard error {run.stderr.decode()!r}; expected {status}, {out!r}, {err!r}")
-        total += len(RUNS[os.path.basename(program)])
-    print(f"{total - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return dict(env, **extra)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("case", CASES, ids=lambda case: shlex.join(case.args))
+def test_options(program, case):
+    run = subprocess.run([program, *case.args], env=environment(), stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=10)
+    stdout, stderr = run.stdout.decode(), run.stderr.decode()
+    assert run.returncode == case.status
+    if case.stdout_start:
+        assert stdout.startswith(case.stdout_start)
+    else:
+        assert stdout == ""
+    assert stderr == case.stderr
+    if case.status == 0 and case.args[0] == "--help":
+        assert "man calculator" in stdout, "the help does not say where the manual is"
+    if case.status == 0 and "--help" in case.args:
+        assert "--terminal" in stdout and "--window" in stdout, "the help does not name --terminal and --window"
+
+
+# A run with standard input from a file and no display.
+class Run(NamedTuple):
+    args: list
+    status: int
+    stdout: bytes
+    stderr: str
+
+
+ADD = (b"Enter first number\nEnter second number\nSum is7", "")
+WINDOW_PROGRAM_RUNS = [
+    Run(["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
+                                "standard input and output are not a terminal\n"),
+    Run(["--window"], 1, b"", "calculator: cannot open the display\n"),
+    Run(["--window", "--window"], 1, b"", "calculator: cannot open the display\n"),
+]
+SCRIPTED_PROGRAM_RUNS = [
+    Run([], 0, *ADD),
+    Run(["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
+                                "standard input and output are not a terminal\n"),
+    Run(["--window"], 1, b"", "calculator: cannot open the display\n"),
+]
+
+
+def expect_run(program, run):
+    done = subprocess.run([program, *run.args], env=environment(KEYPAD_CLICK="50,50"), input=b"3\n4\n",
+                          capture_output=True, timeout=10)
+    assert (done.returncode, done.stdout, done.stderr.decode()) == (run.status, run.stdout, run.stderr)
+
+
+@pytest.mark.parametrize("run", WINDOW_PROGRAM_RUNS, ids=lambda run: shlex.join(run.args))
+def test_window_program_without_display_or_terminal(calculator, run):
+    expect_run(calculator, run)
+
+
+@pytest.mark.parametrize("run", SCRIPTED_PROGRAM_RUNS, ids=lambda run: shlex.join(run.args))
+def test_scripted_program_without_display_or_terminal(calculator_scripted, run):
+    expect_run(calculator_scripted, run)
+
+
+# The help names every way in, with its example, and what the kits read from
+# the environment; the scripted program adds its own variables.
+HELP_LINES = [
+    "      --window          show the keypad in a window only",
+    "      --terminal        show the keypad in the terminal, even with a display",
+    "      --line            offer the buttons as a numbered list on the terminal",
+    "      --press BUTTON    run BUTTON's dialog at once, without a keypad: a label",
+    "      --list            list the buttons with their numbers and exit",
+    "  calculator --line",
+    "  printf '2\\n3\\n' | calculator --press x^n",
+    "  calculator --list",
+    "Environment:",
+    "  DISPLAY           the X display on which the keypad window opens",
+    "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default",
+    "  TERM              the type of the terminal, for the keypad drawn in it",
+    "  NO_COLOR          when set and not empty, the terminal keypad in one colour",
+    "Exit status: 0 after the dialog, or after a press on no button or Escape;",
+]
+SCRIPTED_HELP_LINES = ["  KEYPAD_CLICK=X,Y  (this test build) the press, in whole pixels of the 500 by",
+                       "  KEYPAD_KEYS=KEYS  (this test build) keys typed before the press, separated",
+                       "  KEYPAD_LOG=FILE   (this test build) append every call of the graphics kit"]
+
+
+def test_help_names_every_way_in(program):
+    run = subprocess.run([program, "--help"], env=environment(), stdin=subprocess.DEVNULL, capture_output=True,
+                         timeout=10)
+    lines = run.stdout.decode().splitlines()
+    scripted = os.path.basename(program) == "calculator-scripted"
+    for line in HELP_LINES + (SCRIPTED_HELP_LINES if scripted else []):
+        assert line in lines
+    if not scripted:
+        assert not any("KEYPAD_" in line for line in lines), "the test build's variables in the calculator's help"
+
+
+# Where no kit can run: one line that says why and what works instead.
+NO_WAY_IN = ("calculator: cannot open the display, and standard input is not a terminal; "
+             "'calculator --press BUTTON' runs a button's dialog without a keypad\n")
+
+
+def test_no_way_in(calculator):
+    done = subprocess.run([calculator], env=environment(), stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    assert (done.returncode, done.stdout, done.stderr.decode()) == (1, b"", NO_WAY_IN)
+
+
+# The terminal keypad needs standard input and output both on the terminal:
+# either one elsewhere is refused, with the same reason.
+TERMINAL_REFUSED = ("calculator: cannot show the keypad in the terminal: "
+                    "standard input and output are not a terminal\n")
+
+
+@pytest.mark.parametrize("on_terminal", ["stdin", "stdout"])
+def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
+    master, slave = os.openpty()
+    try:
+        with open(tmp_path / "other", "w+b") as other:
+            streams = {"stdin": other, "stdout": other}
+            streams[on_terminal] = slave
+            done = subprocess.run([calculator, "--terminal"], env=environment(TERM="xterm"), stderr=subprocess.PIPE,
+                                  timeout=10, **streams)
+    finally:
+        os.close(slave)
+        os.close(master)
+    assert (done.returncode, done.stderr.decode()) == (1, TERMINAL_REFUSED)

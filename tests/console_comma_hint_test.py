@@ -11,19 +11,13 @@ of their own, so that each is seen apart. The replies are typed before the
 program reads them (the terminal holds the lines until then); every wait
 is for the program to end, with a deadline.
 
-Run: CALCULATOR_SCRIPTED=build/calculator-scripted /usr/bin/python3 -m pytest tests/console_comma_hint_test.py
 """
 
 import dataclasses
 import os
-import pathlib
 import subprocess
-import sys
 
 import pytest
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import keypad  # noqa: E402
 
 HINT = b"calculator: a number ends at ','; write decimals with a point (2.5)\n"
 DEADLINE = 20  # seconds for a run
@@ -47,19 +41,6 @@ CASES = [
     Case("a comma between numbers after a blank", "Add(+)", b"2 ,5\n", False),
     Case("no comma", "Add(+)", b"2.5\n3\n", False),
 ]
-
-
-def binary():
-    path = os.environ.get("CALCULATOR_SCRIPTED")
-    if not path:
-        pytest.skip("skipped: the comma hint tests, CALCULATOR_SCRIPTED names no program "
-                    "(ctest sets it; see the docstring)")
-    return path
-
-
-def press(label):
-    x, y = keypad.by_label(keypad.load(), label).centre
-    return f"{x},{y}"
 
 
 def environment(click):
@@ -105,9 +86,9 @@ def run_from(program, click, typed, how, folder):
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.name for c in CASES])
-def test_hint_on_a_terminal_only(case, tmp_path):
-    program = binary()
-    click = press(case.button)
+def test_hint_on_a_terminal_only(case, calculator_scripted, key, tmp_path):
+    program = calculator_scripted
+    click = "%d,%d" % key[case.button].centre
     status, out, err = run_on_terminal(program, click, case.typed)
     assert status == 0, f"status {status}, stderr {err!r}"
     assert err == (HINT if case.hint else b""), f"standard error {err!r}"

@@ -14,37 +14,18 @@ read in memory that does not grow with it: the peak resident size of the
 run (from wait4) stays within 16 megabytes of a run with a short reply,
 and the output is what a reply three megabytes long gives.
 
-Run: CALCULATOR_SCRIPTED=build/calculator-scripted /usr/bin/python3 -m pytest tests/console_pipe_test.py
 """
 
 import dataclasses
 import os
-import pathlib
 import select
 import subprocess
-import sys
 import threading
 import time
 
 import pytest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import keypad  # noqa: E402
-
 DEADLINE = 20  # seconds for anything to come through
-
-
-def binary():
-    path = os.environ.get("CALCULATOR_SCRIPTED")
-    if not path:
-        pytest.skip("skipped: the console pipe tests, CALCULATOR_SCRIPTED names no program "
-                    "(ctest sets it; see the docstring)")
-    return path
-
-
-def press(label):
-    x, y = keypad.by_label(keypad.load(), label).centre
-    return f"{x},{y}"
 
 
 def environment(click):
@@ -86,9 +67,9 @@ EXCHANGES = [
 
 
 @pytest.mark.parametrize("exchange", EXCHANGES, ids=[e.name for e in EXCHANGES])
-def test_every_prompt_comes_through_before_its_reply(exchange):
-    program = binary()
-    click = press(exchange.button)
+def test_every_prompt_comes_through_before_its_reply(exchange, calculator_scripted, key):
+    program = calculator_scripted
+    click = "%d,%d" % key[exchange.button].centre
     proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment(click))
     seen = b""
     try:
@@ -164,9 +145,9 @@ def run_feeding(program, click, head, repeated, count, tail):
 
 
 @pytest.mark.parametrize("reply", LONG_REPLIES, ids=[r.name for r in LONG_REPLIES])
-def test_a_long_number_in_bounded_memory(reply):
-    program = binary()
-    click = press(reply.button)
+def test_a_long_number_in_bounded_memory(reply, calculator_scripted, key):
+    program = calculator_scripted
+    click = "%d,%d" % key[reply.button].centre
     short = run_feeding(program, click, b"", b"", 0, b"1\n1\n")
     compared = run_feeding(program, click, reply.head, reply.repeated, 3 * MEGABYTE, reply.tail)
     long = run_feeding(program, click, reply.head, reply.repeated, 100 * MEGABYTE, reply.tail)

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The console on a real terminal (a pty), as a person types at it.
 
 "Linear Eqn" with two equations, the coefficients typed one row at a time:
@@ -15,16 +14,15 @@ of the last typed line as the key; a key then ends it with status 0.
 
 Every wait is for something to appear, with a deadline; none is a fixed
 sleep.
-
-Usage: console_terminal_test.py BINARY
 """
 
 import os
 import select
 import subprocess
-import sys
 import termios
 import time
+
+import pytest
 
 import keypad
 
@@ -86,69 +84,52 @@ class Terminal:
         os.close(self.master)
 
 
-def linear_session(binary):
-    """Problems seen in a Linear Eqn session typed row by row."""
-    linear = keypad.by_label(keypad.load(), "Linear Eqn").centre
-    t = Terminal(binary, f"{linear[0]},{linear[1]}")
-    problems = []
-    try:
-        t.expect(b"Enter the number of equations involved\r\n")
-        t.type(b"2\n")
-        t.expect(b"Give the coefficient matrix of the simultaneous linear equations\r\n")
-        t.type(b"1 2\n")
-        t.expect(b"1 2\r\n")  # the echo of the first row
-        t.type(b"3 4\n")
-        t.expect(b"Guve the constant matrix\r\n")
-        t.type(b"5 6\n")
-        t.expect(b"1 2  5\r\n0 1  4.5\r\nX[0] is: -4\r\nX[1] is: 4.5\r\n")
-        status = t.proc.wait(timeout=DEADLINE)
-        if status != 0:
-            problems.append(f"Linear Eqn: status {status}")
-    except AssertionError as e:
-        problems.append(f"Linear Eqn: {e}")
-    finally:
+@pytest.fixture
+def terminal(calculator_scripted):
+    """Opens the calculator on a terminal of its own, pressing the button
+    with the given label; closed after the test."""
+    opened = []
+
+    def open_on(label):
+        x, y = keypad.by_label(keypad.load(), label).centre
+        opened.append(Terminal(calculator_scripted, f"{x},{y}"))
+        return opened[-1]
+    yield open_on
+    for t in opened:
         t.close()
-    return problems
 
 
-def main():
-    binary = sys.argv[1]
-    problems = linear_session(binary)
-    matrix = keypad.by_label(keypad.load(), "Matrix").centre
-    t = Terminal(binary, f"{matrix[0]},{matrix[1]}")
-    try:
-        t.expect(b"Give choice 1.Addition 2.Subtraction 3.Multiplication\r\n")
-        t.type(b"3\n")
-        t.expect(b"Enter rows and columns of first matrix:")
-        t.type(b"1 1\n")
-        t.expect(b"Enter rows and columns of second matrix:")
-        t.type(b"1 1\n")
-        t.expect(b"\r\nEnter first matrix:\r\n")
-        t.type(b"6\n")
-        t.expect(b"\r\nEnter second matrix:\r\n")
-        t.type(b"7\n")
-        t.expect(b"\r\nThe new matrix is:\r\n42 \r\n")
-        if not t.wait_for_single_keys():
-            problems.append("the program did not wait for a key press on the terminal "
-                            f"(status {t.proc.poll()}, screen {t.screen!r})")
-        else:
-            t.type(b"k")
-            status = t.proc.wait(timeout=DEADLINE)
-            if status != 0:
-                problems.append(f"status {status} after the key press")
-            while t.read_some(time.monotonic() + 0.5):
-                pass
-            if t.screen[t.seen:]:
-                problems.append(f"wrote {t.screen[t.seen:]!r} after the key press")
-    except AssertionError as e:
-        problems.append(str(e))
-    finally:
-        t.close()
-    for p in problems:
-        print("FAIL", p)
-    print("console on a terminal:", "failed" if problems else "passed")
-    return 1 if problems else 0
+def test_linear_eqn_typed_row_by_row(terminal):
+    t = terminal("Linear Eqn")
+    t.expect(b"Enter the number of equations involved\r\n")
+    t.type(b"2\n")
+    t.expect(b"Give the coefficient matrix of the simultaneous linear equations\r\n")
+    t.type(b"1 2\n")
+    t.expect(b"1 2\r\n")  # the echo of the first row
+    t.type(b"3 4\n")
+    t.expect(b"Guve the constant matrix\r\n")
+    t.type(b"5 6\n")
+    t.expect(b"1 2  5\r\n0 1  4.5\r\nX[0] is: -4\r\nX[1] is: 4.5\r\n")
+    assert t.proc.wait(timeout=DEADLINE) == 0
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def test_matrix_product_then_a_fresh_key(terminal):
+    t = terminal("Matrix")
+    t.expect(b"Give choice 1.Addition 2.Subtraction 3.Multiplication\r\n")
+    t.type(b"3\n")
+    t.expect(b"Enter rows and columns of first matrix:")
+    t.type(b"1 1\n")
+    t.expect(b"Enter rows and columns of second matrix:")
+    t.type(b"1 1\n")
+    t.expect(b"\r\nEnter first matrix:\r\n")
+    t.type(b"6\n")
+    t.expect(b"\r\nEnter second matrix:\r\n")
+    t.type(b"7\n")
+    t.expect(b"\r\nThe new matrix is:\r\n42 \r\n")
+    assert t.wait_for_single_keys(), ("the program did not wait for a key press on the terminal "
+                                      f"(status {t.proc.poll()}, screen {t.screen!r})")
+    t.type(b"k")
+    assert t.proc.wait(timeout=DEADLINE) == 0, "status after the key press"
+    while t.read_some(time.monotonic() + 0.5):
+        pass
+    assert not t.screen[t.seen:], "wrote after the key press"

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The Matrix dialog's key wait on a real terminal (a pty).
 
 The scripted calculator runs as the foreground job of a small job-control
@@ -12,21 +11,25 @@ checks:
   were no handler (a shell reports 128 + its number);
 - Ctrl-Z stops the run with the terminal as it was; after SIGCONT the wait
   has the terminal again and takes one key, also when the run was stopped by
-  SIGSTOP and the terminal set back meanwhile;
+  SIGSTOP and the terminal set back meanwhile; a second Ctrl-Z after that
+  stops it with the terminal as it was again;
 - without job control (sh -c), where the kernel discards the stop, Ctrl-Z
   leaves the wait with the terminal, and Ctrl-C still ends the run;
 - a signal ignored when the program starts (SIGHUP under nohup) stays
   ignored;
+- a terminal hung up under the wait ends the run with "calculator: lost the
+  terminal" and status 1, as a hang-up under the keypad does;
 
-and after every run the terminal's modes are exactly what they were before.
+and after every run the terminal's modes are exactly what they were before,
+and nothing else is on standard error.
 
 The shell is a forked child of this script on the pty's far side: with job
 control it puts the calculator in a process group of its own and makes that
 the terminal's foreground group, as interactive shells do; it waits for the
 calculator (stops included) and reports each event, with the terminal's
-modes at that moment, on a pipe.
-
-Usage: key_wait_test.py CALCULATOR-SCRIPTED
+modes at that moment, on a pipe. It outlives a hang-up of the terminal
+(SIGHUP ignored, which the calculator does not inherit), and does not pass
+the hang-up on to the calculator, which has only its reads to tell.
 """
 
 import json
@@ -35,13 +38,14 @@ import pty
 import resource
 import select
 import signal
-import sys
 import termios
 import time
+from typing import Callable, NamedTuple
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keypad  # noqa: E402
-from checks import Failure, check  # noqa: E402
+import pytest
+
+import keypad
+from procfs import blocked_in, switches
 
 TIMEOUT = 10.0
 PRODUCT_INPUT = b"3\n1 1\n1 1\n2\n3\n"
@@ -53,8 +57,12 @@ LOCAL_FLAGS = {name: getattr(termios, name) for name in ("ICANON", "ECHO", "ECHO
 
 
 def modes(fd):
-    """The terminal's modes as a list that JSON keeps as it is."""
-    attrs = termios.tcgetattr(fd)
+    """The terminal's modes as a list that JSON keeps as it is; None once
+    the terminal is gone."""
+    try:
+        attrs = termios.tcgetattr(fd)
+    except termios.error:
+        return None
     attrs[6] = [c if isinstance(c, int) else ord(c) for c in attrs[6]]
     return attrs
 
@@ -72,7 +80,7 @@ def difference(got, want):
     return "; ".join(said)
 
 
-def shell(binary, click, report, ignored, job_control):
+def shell(binary, click, report, stderr, ignored, job_control):
     """The shell: runs in the pty's session, never returns. Without job
     control (as sh -c runs a command) the calculator stays in the shell's
     process group, which has no parent in the session: the kernel then
@@ -82,6 +90,7 @@ def shell(binary, click, report, ignored, job_control):
         os.write(report, (json.dumps(event) + "\n").encode())
 
     try:
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
         tell(event="started")
         pid = os.fork()
         if pid == 0:
@@ -91,7 +100,7 @@ def shell(binary, click, report, ignored, job_control):
                 os.tcsetpgrp(0, os.getpid())
             # What Python changed for itself goes back to the defaults a
             # shell would hand on.
-            for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+            for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGHUP):
                 signal.signal(sig, signal.SIG_DFL)
             for sig in ignored:
                 signal.signal(sig, signal.SIG_IGN)
@@ -99,6 +108,7 @@ def shell(binary, click, report, ignored, job_control):
             env = {k: v for k, v in os.environ.items() if k != "KEYPAD_LOG"}
             env["KEYPAD_CLICK"] = "%d,%d" % click
             try:
+                os.dup2(os.open(stderr, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 2)
                 os.execve(binary, [binary], env)
             finally:
                 os._exit(127)
@@ -131,23 +141,24 @@ def shell(binary, click, report, ignored, job_control):
 class Terminal:
     """A pty whose shell runs one calculator; read and typed from here."""
 
-    def __init__(self, binary, ignored=(), job_control=True):
+    def __init__(self, binary, folder, ignored=(), job_control=True):
         click = by_label("Matrix")
+        self.stderr = os.path.join(folder, "stderr")
         report_r, report_w = os.pipe()
         self.shell_pid, self.master = pty.fork()
         if self.shell_pid == 0:
             os.close(report_r)
-            shell(binary, click, report_w, ignored, job_control)
+            shell(binary, click, report_w, self.stderr, ignored, job_control)
         os.close(report_w)
         self.report = report_r
         self.pending = b""
         self.screen = b""
         self.job = None
         started = self.event()
-        check(started["event"] == "started", f"the shell did not start: {started}")
+        assert started["event"] == "started", f"the shell did not start: {started}"
         self.before = started["modes"]
         job = self.event()
-        check(job["event"] == "job", f"the calculator did not start: {job}")
+        assert job["event"] == "job", f"the calculator did not start: {job}"
         self.job = job["pid"]
 
     def close(self):
@@ -157,30 +168,37 @@ class Terminal:
             except ProcessLookupError:
                 pass
         os.waitpid(self.shell_pid, 0)
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         os.close(self.report)
+
+    def hang_up(self):
+        """Closes the terminal's far side, as a terminal window closing does."""
+        os.close(self.master)
+        self.master = None
 
     def pump(self, timeout):
         """Reads what the terminal shows and the shell's reports for at most
         timeout seconds; True when a report is waiting."""
         if b"\n" in self.pending:
             return True
-        ready, _, _ = select.select([self.master, self.report], [], [], max(0.0, timeout))
-        if self.master in ready:
+        watched = [self.report] + ([self.master] if self.master is not None else [])
+        ready, _, _ = select.select(watched, [], [], max(0.0, timeout))
+        if self.master is not None and self.master in ready:
             try:
                 self.screen += os.read(self.master, 4096)
             except OSError:
                 pass
         if self.report in ready:
             piece = os.read(self.report, 4096)
-            check(piece, f"the shell went away; the terminal showed {self.screen!r}")
+            assert piece, f"the shell went away; the terminal showed {self.screen!r}"
             self.pending += piece
         return b"\n" in self.pending
 
     def event(self):
         deadline = time.monotonic() + TIMEOUT
         while not self.pump(deadline - time.monotonic()):
-            check(time.monotonic() < deadline, f"no report from the shell; the terminal showed {self.screen!r}")
+            assert time.monotonic() < deadline, f"no report from the shell; the terminal showed {self.screen!r}"
         line, self.pending = self.pending.split(b"\n", 1)
         event = json.loads(line)
         if event["event"] in ("exited", "signaled"):
@@ -194,9 +212,9 @@ class Terminal:
         deadline = time.monotonic() + TIMEOUT
         while not ready():
             if self.pump(0.02):
-                raise Failure(f"before it {what}, the shell reported {self.event()}; "
-                              f"the terminal showed {self.screen!r}")
-            check(time.monotonic() < deadline, f"never {what}; the terminal showed {self.screen!r}")
+                pytest.fail(f"before it {what}, the shell reported {self.event()}; "
+                            f"the terminal showed {self.screen!r}")
+            assert time.monotonic() < deadline, f"never {what}; the terminal showed {self.screen!r}"
 
     def raw(self):
         lflag = termios.tcgetattr(self.master)[3]
@@ -207,12 +225,17 @@ class Terminal:
         self.wait_until(lambda: PRODUCT_SHOWN in self.screen, "showed the product")
         self.wait_until(self.raw, "took the terminal for the key wait")
 
-    def expect_end(self, event, **fields):
+    def expect_end(self, event, stderr=b"", **fields):
+        """The run's end, its standard error and, if the terminal is still
+        there, the terminal's modes as they were before."""
         got = self.event()
         want = dict(event=event, **fields)
-        check({k: got.get(k) for k in want} == want, f"expected {want}, got {got}")
-        check(got["modes"] == self.before,
-              f"the terminal's modes after the run differ: {difference(got['modes'], self.before)}")
+        assert {k: got.get(k) for k in want} == want, f"expected {want}, got {got}"
+        with open(self.stderr, "rb") as f:
+            assert f.read() == stderr, "standard error"
+        if self.master is not None:
+            assert got["modes"] == self.before, \
+                f"the terminal's modes after the run differ: {difference(got['modes'], self.before)}"
 
 
 def by_label(label):
@@ -257,27 +280,48 @@ def sent_signal(sig):
 
 def expect_stop(t, sig):
     stopped = t.event()
-    check(stopped["event"] == "stopped" and stopped["signal"] == sig, f"expected a stop by {sig}, got {stopped}")
+    assert stopped["event"] == "stopped" and stopped["signal"] == sig, f"expected a stop by {sig}, got {stopped}"
     return stopped
+
+
+def fg(t):
+    """SIGCONT, as the shell's fg sends it; then the wait must take the
+    terminal again."""
+    os.kill(t.job, signal.SIGCONT)
+    continued = t.event()
+    assert continued["event"] == "continued", f"SIGCONT gave {continued}"
+    t.wait_until(t.raw, "took the terminal again after SIGCONT")
 
 
 def continue_to_one_key(t):
     """SIGCONT; then the wait must take the terminal again and one key."""
-    os.kill(t.job, signal.SIGCONT)
-    continued = t.event()
-    check(continued["event"] == "continued", f"SIGCONT gave {continued}")
-    t.wait_until(t.raw, "took the terminal again after SIGCONT")
+    fg(t)
     t.type(b"k")
     t.expect_end("exited", status=0)
+
+
+def ctrl_z(t):
+    """Ctrl-Z: the run stops with the terminal's modes as they were."""
+    t.type(b"\x1a")
+    stopped = expect_stop(t, signal.SIGTSTP)
+    assert stopped["modes"] == t.before, \
+        f"the terminal's modes while stopped differ: {difference(stopped['modes'], t.before)}"
 
 
 def stop_and_continue(t):
     t.type(PRODUCT_INPUT)
     t.wait_for_key_wait()
-    t.type(b"\x1a")
-    stopped = expect_stop(t, signal.SIGTSTP)
-    check(stopped["modes"] == t.before,
-          f"the terminal's modes while stopped differ: {difference(stopped['modes'], t.before)}")
+    ctrl_z(t)
+    continue_to_one_key(t)
+
+
+def stop_twice(t):
+    # The first stop must leave the second one as well handled.
+    t.type(PRODUCT_INPUT)
+    t.wait_for_key_wait()
+    ctrl_z(t)
+    fg(t)
+    ctrl_z(t)
     continue_to_one_key(t)
 
 
@@ -294,22 +338,6 @@ def stopped_and_reset(t):
     continue_to_one_key(t)
 
 
-def blocked_in(pid):
-    """The system call the process sleeps in (number and first three
-    arguments), or None while it runs."""
-    with open(f"/proc/{pid}/syscall") as f:
-        fields = f.read().split()
-    return fields[:4] if len(fields) >= 4 else None
-
-
-def switches(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    raise Failure("no voluntary_ctxt_switches in /proc/PID/status")
-
-
 def stop_discarded(t):
     # Without job control the stop does not happen: once the handler has run
     # and the wait sleeps in its read again, the terminal must still be raw.
@@ -320,7 +348,7 @@ def stop_discarded(t):
     t.type(b"\x1a")
     t.wait_until(lambda: switches(t.job) > before and blocked_in(t.job) == read,
                  "went back to its read after Ctrl-Z")
-    check(t.raw(), "after Ctrl-Z the wait reads the terminal with line editing or echo on")
+    assert t.raw(), "after Ctrl-Z the wait reads the terminal with line editing or echo on"
     t.type(b"k")
     t.expect_end("exited", status=0)
 
@@ -333,39 +361,45 @@ def ignored_hangup(t):
     t.expect_end("exited", status=0)
 
 
-# name, run, signals ignored from the start, job control
+def hung_up(t):
+    # The terminal goes while the wait reads it: the run ends as it does when
+    # the keypad loses its terminal, not as if a key had come.
+    t.type(PRODUCT_INPUT)
+    t.wait_for_key_wait()
+    t.wait_until(lambda: blocked_in(t.job) is not None, "slept in its read")
+    t.hang_up()
+    t.expect_end("exited", status=1, stderr=b"calculator: lost the terminal\n")
+
+
+class Case(NamedTuple):
+    name: str
+    run: Callable
+    ignored: tuple = ()         # signals ignored from the start
+    job_control: bool = True
+
+
 CASES = [
-    ("one key without Enter", key_without_enter, (), True),
-    ("one key after the input ended", key_after_end_of_input, (), True),
-    ("Ctrl-C", typed_signal(b"\x03", signal.SIGINT), (), True),
-    ("Ctrl-\\", typed_signal(b"\x1c", signal.SIGQUIT), (), True),
-    ("SIGTERM", sent_signal(signal.SIGTERM), (), True),
-    ("SIGHUP", sent_signal(signal.SIGHUP), (), True),
-    ("Ctrl-Z, then SIGCONT", stop_and_continue, (), True),
-    ("SIGSTOP, the shell's modes, then SIGCONT", stopped_and_reset, (), True),
-    ("Ctrl-Z without job control", stop_discarded, (), False),
-    ("Ctrl-C without job control", typed_signal(b"\x03", signal.SIGINT), (), False),
-    ("SIGHUP ignored from the start", ignored_hangup, (signal.SIGHUP,), True),
+    Case("one key without Enter", key_without_enter),
+    Case("one key after the input ended", key_after_end_of_input),
+    Case("Ctrl-C", typed_signal(b"\x03", signal.SIGINT)),
+    Case("Ctrl-\\", typed_signal(b"\x1c", signal.SIGQUIT)),
+    Case("SIGTERM", sent_signal(signal.SIGTERM)),
+    Case("SIGHUP", sent_signal(signal.SIGHUP)),
+    Case("Ctrl-Z, then SIGCONT", stop_and_continue),
+    Case("Ctrl-Z, SIGCONT, Ctrl-Z again", stop_twice),
+    Case("SIGSTOP, the shell's modes, then SIGCONT", stopped_and_reset),
+    Case("Ctrl-Z without job control", stop_discarded, job_control=False),
+    Case("Ctrl-C without job control", typed_signal(b"\x03", signal.SIGINT), job_control=False),
+    Case("SIGHUP ignored from the start", ignored_hangup, ignored=(signal.SIGHUP,)),
+    Case("the terminal hung up", hung_up),
+    Case("the terminal hung up, SIGHUP ignored from the start", hung_up, ignored=(signal.SIGHUP,)),
 ]
 
 
-def main():
-    if len(sys.argv) != 2:
-        raise SystemExit(__doc__)
-    binary = os.path.abspath(sys.argv[1])
-    failed = 0
-    for name, run, ignored, job_control in CASES:
-        t = Terminal(binary, ignored, job_control)
-        try:
-            run(t)
-        except Failure as e:
-            failed += 1
-            print(f"FAIL {name}: {e}")
-        finally:
-            t.close()
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
+def test_key_wait(calculator_scripted, tmp_path, case):
+    t = Terminal(calculator_scripted, str(tmp_path), case.ignored, case.job_control)
+    try:
+        case.run(t)
+    finally:
+        t.close()

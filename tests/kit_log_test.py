@@ -1,5 +1,4 @@
-#!/usr/bin/env python3
-"""Checks the keypad's kit calls through the scripted kit's log.
+"""The keypad's kit calls, through the scripted kit's log.
 
 For every button: the window is opened once, the 72 shapes are created in
 order ("nCr" 15th), a press at the button's centre and at its four corners
@@ -8,29 +7,28 @@ and the shapes are destroyed in reverse order. One pixel outside each edge,
 no button flashes, the window is not closed and nothing is written.
 
 The keys come from the keypad table the build writes (tests/keypad.py).
-
-Usage: kit_log_test.py BINARY
 """
 
 import os
 import subprocess
-import sys
-import tempfile
+from typing import NamedTuple, Optional
+
+import pytest
 
 import keypad
 
 KEYS = keypad.load()
 CREATION = keypad.creation_order(KEYS)
 
-# What the keypad is whatever its geometry: the labels in hit-test order,
-# "nCr" made straight after "nPr", and the pause before the window closes.
-LABELS = [
-    "Add(+)", "Sub(-)", "Multi(X)", "Div(/)", "n!", "e^x", "log", "ln", "Rad", "x^n",
-    "sin", "cos", "tan", "nPr", "Matrix", "arcsin", "arccos", "arctan", "Inverse", "|x|",
-    "sinh", "cosh", "tanh", "Quad Eqn", "Vectors", "arcsinh", "arccosh", "arctanh",
-    "Cubic Eqn", "Triangle Prop", "Diffn", "Integral", "Prime", "Linear Eqn", "Complex No", "nCr",
-]
-MADE = LABELS[:14] + ["nCr"] + LABELS[14:-1]
+
+def test_creation_order():
+    # What the keypad is whatever its geometry: "nCr", the last button in
+    # hit-test order, is made straight after "nPr", the 14th; the others are
+    # made in hit-test order.
+    labels = [k.label for k in KEYS]
+    made = [KEYS[i].label for i in CREATION]
+    assert labels[13] == "nPr" and labels[-1] == "nCr", f"hit-test order {labels}"
+    assert made == labels[:14] + ["nCr"] + labels[14:-1], f"creation order {made}"
 
 
 def pause_line(label):
@@ -78,16 +76,6 @@ def flash_lines(test):
     ]
 
 
-def run(binary, x, y, logdir):
-    log = os.path.join(logdir, f"{x}_{y}.log")
-    env = dict(os.environ, KEYPAD_CLICK=f"{x},{y}", KEYPAD_LOG=log)
-    proc = subprocess.run([binary], input=b"", stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=env, timeout=30)
-    with open(log, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    return proc, lines
-
-
 def expected(x, y, test):
     encoded = x * 65536 + y
     lines = ['initCanvas "Calculator" 500 700'] + creation_lines()
@@ -97,45 +85,37 @@ def expected(x, y, test):
     return lines + destruction_lines()
 
 
-def main():
-    binary = sys.argv[1]
-    passed = failed = 0
-    labels = [k.label for k in KEYS]
-    made = [KEYS[i].label for i in CREATION]
-    if labels != LABELS or made != MADE:
-        print(f"FAIL keypad table\n  hit-test order {labels}\n  creation order {made}")
-        return 1
-    with tempfile.TemporaryDirectory() as logdir:
-        probes = []
-        for test, key in enumerate(KEYS):
-            label, (x, y) = key.label, key.centre
-            left, top, right, bottom = key.box
-            probes.append((f"{label} centre", x, y, test))
-            for cx, cy in ((left, top), (right, top), (left, bottom), (right, bottom)):
-                probes.append((f"{label} corner {cx},{cy}", cx, cy, test))
-            for cx, cy in ((left - 1, y), (right + 1, y), (x, top - 1), (x, bottom + 1)):
-                probes.append((f"{label} outside {cx},{cy}", cx, cy, None))
-        for name, x, y, test in probes:
-            proc, lines = run(binary, x, y, logdir)
-            want = expected(x, y, test)
-            problems = []
-            if lines != want:
-                for i, (a, b) in enumerate(zip(lines + [None] * len(want), want + [None] * len(lines))):
-                    if a != b:
-                        problems.append(f"  log line {i + 1}: expected {b!r}, got {a!r}")
-                        break
-            if proc.returncode != 0:
-                problems.append(f"  exit status {proc.returncode}")
-            if test is None and proc.stdout:
-                problems.append(f"  no button hit, but output {proc.stdout!r}")
-            if problems:
-                failed += 1
-                print(f"FAIL {name}\n" + "\n".join(problems))
-            else:
-                passed += 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+class Probe(NamedTuple):
+    name: str
+    x: int
+    y: int
+    hits: Optional[int]     # the index of the key the press hits, or None
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def probes():
+    found = []
+    for test, key in enumerate(KEYS):
+        label, (x, y) = key.label, key.centre
+        left, top, right, bottom = key.box
+        found.append(Probe(f"{label} centre", x, y, test))
+        for cx, cy in ((left, top), (right, top), (left, bottom), (right, bottom)):
+            found.append(Probe(f"{label} corner {cx},{cy}", cx, cy, test))
+        for cx, cy in ((left - 1, y), (right + 1, y), (x, top - 1), (x, bottom + 1)):
+            found.append(Probe(f"{label} outside {cx},{cy}", cx, cy, None))
+    return found
+
+
+@pytest.mark.parametrize("probe", probes(), ids=lambda p: p.name)
+def test_press(calculator_scripted, tmp_path, probe):
+    log = tmp_path / "kit.log"
+    env = dict(os.environ, KEYPAD_CLICK=f"{probe.x},{probe.y}", KEYPAD_LOG=str(log))
+    proc = subprocess.run([calculator_scripted], input=b"", stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, timeout=30)
+    lines = log.read_text(encoding="utf-8").splitlines()
+    want = expected(probe.x, probe.y, probe.hits)
+    first = next((i for i, (a, b) in enumerate(zip(lines + [None] * len(want), want + [None] * len(lines)))
+                  if a != b), None)
+    assert first is None, f"log line {first + 1}: expected {want[first:first + 1]}, got {lines[first:first + 1]}"
+    assert proc.returncode == 0, f"exit status {proc.returncode}"
+    if probe.hits is None:
+        assert proc.stdout == b"", "no button hit, but output"

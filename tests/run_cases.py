@@ -1,5 +1,6 @@
-#!/usr/bin/env python3
-"""Runs a table of whole runs of the scripted calculator.
+"""Whole runs of the scripted calculator, from tables of cases: the format,
+its reader and the run of one case. tests/cases_test.py runs every case of a
+table as a test of its own.
 
 A table is a text file of cases. Each case is a block of lines:
 
@@ -27,8 +28,6 @@ the table as it stands. A table with no case in it fails.
 
 The labels come from the keypad table the build writes (tests/keypad.py);
 "click" stays for the cases that pin the geometry itself.
-
-Usage: run_cases.py BINARY TABLE...
 """
 
 import os
@@ -36,7 +35,6 @@ import re
 import resource
 import signal
 import subprocess
-import sys
 
 import keypad
 
@@ -205,6 +203,8 @@ def limit_stack(kilobytes):
 
 
 def run(binary, case):
+    """What is wrong with the case's run, in the table's notation; "" when
+    nothing is."""
     env = dict(os.environ)
     env.pop("KEYPAD_LOG", None)
     env["KEYPAD_CLICK"] = case["click"]
@@ -225,27 +225,3 @@ def run(binary, case):
         problems.append(f"  stderr {proc.stderr!r}")
     return "\n".join(problems)
 
-
-def main():
-    if len(sys.argv) < 3:
-        raise SystemExit(__doc__)
-    binary = sys.argv[1]
-    passed = failed = 0
-    for table in sys.argv[2:]:
-        cases = parse(table)
-        if not cases:
-            failed += 1
-            print(f"FAIL {table}: the table has no case")
-        for case in cases:
-            problem = run(binary, case)
-            if problem:
-                failed += 1
-                print(f"FAIL {case['name']} ({case['where']})\n{problem}")
-            else:
-                passed += 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The scripted kit's KEYPAD_CLICK and KEYPAD_LOG, usable and not.
 
 KEYPAD_CLICK must be X,Y: two whole numbers and nothing else, a press inside
@@ -7,19 +6,18 @@ regular file that can be written, or one that can be made. Any other value
 gives one line on standard error naming the variable and the reason, status
 2, no dialog (standard input holds an answer for "Add(+)") and no log file
 left behind; a FIFO is refused at once, without waiting for a reader.
-
-Usage: scripted_environment_test.py CALCULATOR-SCRIPTED
 """
 
 import os
 import pwd
 import shutil
 import subprocess
-import sys
 import tempfile
+from typing import NamedTuple
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keypad  # noqa: E402
+import pytest
+
+import keypad
 
 ADD = "%d,%d" % keypad.by_label(keypad.load(), "Add(+)").centre
 ADD_OUTPUT = b"Enter first number\nEnter second number\nSum is7"
@@ -33,42 +31,54 @@ def click_error(value, reason):
 MALFORMED = "not X,Y with two whole numbers"
 OUTSIDE = "outside the 500 by 700 window"
 
-# KEYPAD_CLICK, KEYPAD_LOG, status, standard error. The log is a name in a
-# fresh folder: "new.log" does not exist, "old.log" is a regular file,
-# "fifo" a FIFO, "folder" a folder, "missing/x.log" lies in no folder,
+
+class Case(NamedTuple):
+    click: object     # KEYPAD_CLICK, or UNSET
+    log: object       # KEYPAD_LOG, or UNSET
+    status: int
+    stderr: str
+
+    def __str__(self):
+        def shown(v):
+            return "unset" if v is UNSET else repr(v)
+        return f"KEYPAD_CLICK={shown(self.click)} KEYPAD_LOG={shown(self.log)}"
+
+
+# The log is a name in a fresh folder: "new.log" does not exist, "old.log" is
+# a regular file, "fifo" a FIFO, "folder" a folder, "missing/x.log" lies in no folder,
 # "locked/x.log" in a folder that may not be written; other names are used
 # as they stand. {log} in the expected message is the log's path.
 CASES = [
-    (ADD, UNSET, 0, ""),
-    ("0,0", UNSET, 0, ""),
-    ("499,699", UNSET, 0, ""),
-    (UNSET, UNSET, 2, "calculator: KEYPAD_CLICK: not set (the press, as X,Y)\n"),
-    ("", UNSET, 2, click_error("", MALFORMED)),
-    ("50;50", UNSET, 2, click_error("50;50", MALFORMED)),
-    ("50", UNSET, 2, click_error("50", MALFORMED)),
-    ("50,", UNSET, 2, click_error("50,", MALFORMED)),
-    ("50,50x", UNSET, 2, click_error("50,50x", MALFORMED)),
-    ("50,50,50", UNSET, 2, click_error("50,50,50", MALFORMED)),
-    ("50.0,50", UNSET, 2, click_error("50.0,50", MALFORMED)),
-    (" 50,50", UNSET, 2, click_error(" 50,50", MALFORMED)),
-    ("50,50\n", UNSET, 2, click_error("50,50\\x0a", MALFORMED)),
+    Case(ADD, UNSET, 0, ""),
+    Case("0,0", UNSET, 0, ""),
+    Case("499,699", UNSET, 0, ""),
+    Case(UNSET, UNSET, 2, "calculator: KEYPAD_CLICK: not set (the press, as X,Y)\n"),
+    Case("", UNSET, 2, click_error("", MALFORMED)),
+    Case("50;50", UNSET, 2, click_error("50;50", MALFORMED)),
+    Case("50", UNSET, 2, click_error("50", MALFORMED)),
+    Case("50,", UNSET, 2, click_error("50,", MALFORMED)),
+    Case("50,50x", UNSET, 2, click_error("50,50x", MALFORMED)),
+    Case("50,50,50", UNSET, 2, click_error("50,50,50", MALFORMED)),
+    Case("50.0,50", UNSET, 2, click_error("50.0,50", MALFORMED)),
+    Case(" 50,50", UNSET, 2, click_error(" 50,50", MALFORMED)),
+    Case("50,50\n", UNSET, 2, click_error("50,50\\x0a", MALFORMED)),
     # 65586 * 65536 + 50 wraps around to the same int as 50,50.
-    ("65586,50", UNSET, 2, click_error("65586,50", OUTSIDE)),
-    ("-1,50", UNSET, 2, click_error("-1,50", OUTSIDE)),
-    ("50,-1", UNSET, 2, click_error("50,-1", OUTSIDE)),
-    ("500,50", UNSET, 2, click_error("500,50", OUTSIDE)),
-    ("50,700", UNSET, 2, click_error("50,700", OUTSIDE)),
-    ("99999999999999999999,50", UNSET, 2, click_error("99999999999999999999,50", OUTSIDE)),
-    (ADD, "", 0, ""),
-    (ADD, "new.log", 0, ""),
-    (ADD, "old.log", 0, ""),
-    (ADD, "missing/x.log", 2, "calculator: KEYPAD_LOG '{log}': No such file or directory\n"),
-    (ADD, "locked/x.log", 2, "calculator: KEYPAD_LOG '{log}': Permission denied\n"),
-    (ADD, "fifo", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
-    (ADD, "folder", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
-    (ADD, "/dev/null", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
+    Case("65586,50", UNSET, 2, click_error("65586,50", OUTSIDE)),
+    Case("-1,50", UNSET, 2, click_error("-1,50", OUTSIDE)),
+    Case("50,-1", UNSET, 2, click_error("50,-1", OUTSIDE)),
+    Case("500,50", UNSET, 2, click_error("500,50", OUTSIDE)),
+    Case("50,700", UNSET, 2, click_error("50,700", OUTSIDE)),
+    Case("99999999999999999999,50", UNSET, 2, click_error("99999999999999999999,50", OUTSIDE)),
+    Case(ADD, "", 0, ""),
+    Case(ADD, "new.log", 0, ""),
+    Case(ADD, "old.log", 0, ""),
+    Case(ADD, "missing/x.log", 2, "calculator: KEYPAD_LOG '{log}': No such file or directory\n"),
+    Case(ADD, "locked/x.log", 2, "calculator: KEYPAD_LOG '{log}': Permission denied\n"),
+    Case(ADD, "fifo", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
+    Case(ADD, "folder", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
+    Case(ADD, "/dev/null", 2, "calculator: KEYPAD_LOG '{log}': not a regular file\n"),
     # The press is looked at first: a refused press makes no log file.
-    ("65586,50", "new.log", 2, click_error("65586,50", OUTSIDE)),
+    Case("65586,50", "new.log", 2, click_error("65586,50", OUTSIDE)),
 ]
 
 
@@ -81,7 +91,11 @@ def as_nobody():
         os.setuid(nobody.pw_uid)
 
 
-def run_case(scripted, click, log, status, stderr):
+@pytest.mark.parametrize("case", CASES, ids=str)
+def test_variables(calculator_scripted, case):
+    scripted, click, log, status, stderr = calculator_scripted, *case
+    # In a folder of its own outside pytest's, which may be closed to the
+    # user nobody.
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)
         os.mkfifo(os.path.join(folder, "fifo"))
@@ -107,45 +121,19 @@ def run_case(scripted, click, log, status, stderr):
             done = subprocess.run([program], input=b"3\n4\n", capture_output=True, env=env, timeout=10,
                                   preexec_fn=preexec)
         except subprocess.TimeoutExpired:
-            return "timed out (blocked on the log?)"
-        want_err = stderr.format(log=path)
-        problems = []
-        if done.returncode != status:
-            problems.append(f"status {done.returncode}, expected {status}")
-        if done.stderr.decode(errors="replace") != want_err:
-            problems.append(f"standard error {done.stderr!r}, expected {want_err!r}")
-        want_out = ADD_OUTPUT if status == 0 and click == ADD else b""
-        if done.stdout != want_out:
-            problems.append(f"standard output {done.stdout!r}, expected {want_out!r}")
+            pytest.fail("timed out (blocked on the log?)")
+        assert done.returncode == status
+        assert done.stderr.decode(errors="replace") == stderr.format(log=path)
+        assert done.stdout == (ADD_OUTPUT if status == 0 and click == ADD else b"")
         if path and log in ("new.log", "old.log"):
             if status == 2:
-                if os.path.exists(path):
-                    problems.append("a log file was left behind")
+                assert not os.path.exists(path), "a log file was left behind"
             else:
                 with open(path) as f:
                     lines = f.read().splitlines()
                 first = 1 if log == "old.log" else 0
-                if log == "old.log" and lines[:1] != ["earlier line"]:
-                    problems.append(f"the log's earlier content is gone: {lines[:1]}")
-                if lines[first:first + 1] != ['initCanvas "Calculator" 500 700']:
-                    problems.append(f"the log does not go on with initCanvas: {lines[:2]}")
-        return "; ".join(problems)
+                if log == "old.log":
+                    assert lines[:1] == ["earlier line"], "the log's earlier content is gone"
+                assert lines[first:first + 1] == ['initCanvas "Calculator" 500 700'], \
+                    f"the log does not go on with initCanvas: {lines[:2]}"
 
-
-def main():
-    if len(sys.argv) != 2:
-        raise SystemExit(__doc__)
-    scripted = os.path.abspath(sys.argv[1])
-    failed = 0
-    for click, log, status, stderr in CASES:
-        problem = run_case(scripted, click, log, status, stderr)
-        if problem:
-            failed += 1
-            shown = lambda v: "unset" if v is UNSET else repr(v)  # noqa: E731
-            print(f"FAIL KEYPAD_CLICK={shown(click)} KEYPAD_LOG={shown(log)}: {problem}")
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Started with standard output or standard error closed, the scripted
 calculator keeps every file it opens off descriptors 0, 1 and 2.
 
@@ -8,35 +7,21 @@ program's descriptors are read from /proc: the log must stand on 3 or above,
 and a closed standard descriptor on /dev/null. Then the numbers are typed:
 the dialog's answer must not land in the log (a closed standard output is
 a write error, status 1), nor any message on standard error.
-
-Usage: standard_descriptors_test.py CALCULATOR-SCRIPTED
 """
 
 import os
 import subprocess
-import sys
-import tempfile
 import time
+from typing import NamedTuple, Optional
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keypad  # noqa: E402
-from checks import Failure, check  # noqa: E402
+import pytest
+
+import keypad
+from procfs import descriptors
 
 ADD = keypad.by_label(keypad.load(), "Add(+)").centre
 TIMEOUT = 10.0
 BAD_DESCRIPTOR = b"calculator: write error: Bad file descriptor\n"
-
-
-def descriptors(pid):
-    """Descriptor number -> what it is open on."""
-    folder = f"/proc/{pid}/fd"
-    found = {}
-    for name in os.listdir(folder):
-        try:
-            found[int(name)] = os.readlink(os.path.join(folder, name))
-        except OSError:
-            pass  # closed meanwhile
-    return found
 
 
 def run(scripted, folder, closed, stdout_file=None):
@@ -60,8 +45,8 @@ def run(scripted, folder, closed, stdout_file=None):
         # for its first number.
         deadline = time.monotonic() + TIMEOUT
         while not (os.path.exists(log) and "closeCanvas\n" in open(log).read()):
-            check(proc.poll() is None, f"the calculator ended early, status {proc.returncode}")
-            check(time.monotonic() < deadline, "the keypad never closed")
+            assert proc.poll() is None, f"the calculator ended early, status {proc.returncode}"
+            assert time.monotonic() < deadline, "the keypad never closed"
             time.sleep(0.02)
         seen = descriptors(proc.pid)
         _, err = proc.communicate(b"3\n4\n", timeout=TIMEOUT)
@@ -74,46 +59,36 @@ def run(scripted, folder, closed, stdout_file=None):
     return proc.returncode, (None if 2 in closed else err), lines, seen, log
 
 
-def expect(scripted, closed, status, stderr, stdout_file=None):
-    with tempfile.TemporaryDirectory() as folder:
-        got, err, lines, seen, log = run(scripted, folder, closed, stdout_file)
-        on_log = [fd for fd, target in seen.items() if target == log]
-        check(on_log and min(on_log) >= 3, f"the log is open on descriptor {on_log}; all: {seen}")
-        for fd in (0, 1, 2):
-            check(fd in seen, f"descriptor {fd} is not open: {seen}")
-            if fd in closed:
-                check(seen[fd] == "/dev/null", f"descriptor {fd} is open on {seen[fd]}, not /dev/null")
-        check(got == status, f"status {got}, expected {status}")
-        if err is not None:
-            check(err == stderr, f"standard error {err!r}, expected {stderr!r}")
-        strays = [line for line in lines if "number" in line or "calculator" in line]
-        check(not strays, f"the log holds more than kit calls: {strays}")
-        check(lines and lines[0].startswith("initCanvas"), f"the log does not start with initCanvas: {lines[:1]}")
+class Case(NamedTuple):
+    name: str
+    closed: tuple                # the descriptors closed at the start
+    status: int
+    stderr: Optional[bytes]      # None: not looked at (standard error is closed)
+    stdout_file: Optional[str]   # standard output's file, if not one of its own
 
 
 CASES = [
-    ("standard output closed", (1,), 1, BAD_DESCRIPTOR, None),
-    ("standard error closed", (2,), 0, None, None),
-    ("standard output and error closed", (1, 2), 1, None, None),
+    Case("standard output closed", (1,), 1, BAD_DESCRIPTOR, None),
+    Case("standard error closed", (2,), 0, None, None),
+    Case("standard output and error closed", (1, 2), 1, None, None),
     # The write error's message goes to the closed standard error's
     # /dev/null, not to the file that would have taken its number.
-    ("standard error closed, the answer to /dev/full", (2,), 1, None, "/dev/full"),
+    Case("standard error closed, the answer to /dev/full", (2,), 1, None, "/dev/full"),
 ]
 
 
-def main():
-    if len(sys.argv) != 2:
-        raise SystemExit(__doc__)
-    failed = 0
-    for name, closed, status, stderr, stdout_file in CASES:
-        try:
-            expect(sys.argv[1], closed, status, stderr, stdout_file)
-        except Failure as e:
-            failed += 1
-            print(f"FAIL {name}: {e}")
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
+def test_closed_at_the_start(calculator_scripted, tmp_path, case):
+    got, err, lines, seen, log = run(calculator_scripted, str(tmp_path), case.closed, case.stdout_file)
+    on_log = [fd for fd, target in seen.items() if target == log]
+    assert on_log and min(on_log) >= 3, f"the log is open on descriptor {on_log}; all: {seen}"
+    for fd in (0, 1, 2):
+        assert fd in seen, f"descriptor {fd} is not open: {seen}"
+        if fd in case.closed:
+            assert seen[fd] == "/dev/null", f"descriptor {fd} is open on {seen[fd]}, not /dev/null"
+    assert got == case.status
+    if err is not None:
+        assert err == case.stderr
+    strays = [line for line in lines if "number" in line or "calculator" in line]
+    assert not strays, "the log holds more than kit calls"
+    assert lines and lines[0].startswith("initCanvas"), f"the log does not start with initCanvas: {lines[:1]}"

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Output that cannot be written is reported, as the GNU tools report it.
 
 Whole runs of the programs with standard output on /dev/full, closed, or a
@@ -7,19 +6,17 @@ size limit. A lost answer must give one line "calculator: write error:
 <reason>" on standard error and status 1; a run that had nothing to write
 ends as usual; a reader that goes away ends the program by SIGPIPE, unless
 SIGPIPE is ignored, when the broken pipe is a write error like any other.
-
-Usage: write_errors_test.py CALCULATOR-SCRIPTED [CALCULATOR]
 """
 
 import os
 import resource
 import signal
 import subprocess
-import sys
-import tempfile
+from typing import NamedTuple
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keypad  # noqa: E402
+import pytest
+
+import keypad
 
 KEYS = keypad.load()
 ADD = keypad.by_label(KEYS, "Add(+)").centre
@@ -70,62 +67,52 @@ def run(program, args=(), click=None, stdin=b"", stdout="pipe", sigpipe=signal.S
     return done.returncode, done.stdout or b"", done.stderr
 
 
-# name, which programs, the run, expected status, standard error and output
-CASES = [
-    ("a dialog's answer to /dev/full", "scripted",
-     dict(click=ADD, stdin=b"3\n4\n", stdout="full"), 1, NO_SPACE, b""),
+class Case(NamedTuple):
+    name: str
+    run: dict           # run()'s arguments
+    status: int
+    stderr: bytes
+    stdout: bytes
+
+
+# Runs of the scripted program only (a press on a button, a dialog).
+SCRIPTED_CASES = [
+    Case("a dialog's answer to /dev/full",
+         dict(click=ADD, stdin=b"3\n4\n", stdout="full"), 1, NO_SPACE, b""),
     # The key wait looks at the terminal after the first write has failed:
     # the reason given is still the write's.
-    ("a Matrix product to /dev/full", "scripted",
-     dict(click=MATRIX, stdin=b"3\n1 1\n1 1\n2\n3\n", stdout="full"), 1, NO_SPACE, b""),
-    ("a dialog with standard output closed", "scripted",
-     dict(click=ADD, stdin=b"3\n4\n", stdout="closed"), 1, BAD_DESCRIPTOR, b""),
-    ("a press on no button with standard output closed", "scripted",
-     dict(click=NOWHERE, stdout="closed"), 0, b"", b""),
-    ("--help to /dev/full", "both", dict(args=["--help"], stdout="full"), 1, NO_SPACE, b""),
-    ("--version with standard output closed", "both",
-     dict(args=["--version"], stdout="closed"), 1, BAD_DESCRIPTOR, b""),
-    ("a dialog's reader gone", "scripted",
-     dict(click=ADD, stdin=b"3\n4\n", stdout="gone"), -signal.SIGPIPE, b"", b""),
-    ("a dialog's reader gone, SIGPIPE ignored", "scripted",
-     dict(click=ADD, stdin=b"3\n4\n", stdout="gone", sigpipe=signal.SIG_IGN), 1, BROKEN_PIPE, b""),
-    ("--help's reader gone", "both", dict(args=["--help"], stdout="gone"), -signal.SIGPIPE, b"", b""),
+    Case("a Matrix product to /dev/full",
+         dict(click=MATRIX, stdin=b"3\n1 1\n1 1\n2\n3\n", stdout="full"), 1, NO_SPACE, b""),
+    Case("a dialog with standard output closed",
+         dict(click=ADD, stdin=b"3\n4\n", stdout="closed"), 1, BAD_DESCRIPTOR, b""),
+    Case("a press on no button with standard output closed",
+         dict(click=NOWHERE, stdout="closed"), 0, b"", b""),
+    Case("a dialog's reader gone",
+         dict(click=ADD, stdin=b"3\n4\n", stdout="gone"), -signal.SIGPIPE, b"", b""),
+    Case("a dialog's reader gone, SIGPIPE ignored",
+         dict(click=ADD, stdin=b"3\n4\n", stdout="gone", sigpipe=signal.SIG_IGN), 1, BROKEN_PIPE, b""),
+]
+# Runs of every program built (the options that need no keypad).
+PROGRAM_CASES = [
+    Case("--help to /dev/full", dict(args=["--help"], stdout="full"), 1, NO_SPACE, b""),
+    Case("--version with standard output closed", dict(args=["--version"], stdout="closed"), 1, BAD_DESCRIPTOR, b""),
+    Case("--help's reader gone", dict(args=["--help"], stdout="gone"), -signal.SIGPIPE, b"", b""),
 ]
 
 
-def log_case(scripted, folder):
-    """The kit's log over the file size limit: the dialog's answer is all
-    there, the log's write error is reported and the status is 1."""
-    path = os.path.join(folder, "kit.log")
-    got = run(scripted, click=ADD, stdin=b"3\n4\n", env={"KEYPAD_LOG": path}, file_size=0)
-    want = (1, ADD_OUTPUT, f"calculator: KEYPAD_LOG '{path}': write error: File too large\n".encode())
-    return None if got == want else f"expected {want}, got {got}"
+@pytest.mark.parametrize("case", SCRIPTED_CASES, ids=lambda c: c.name)
+def test_scripted_program(calculator_scripted, case):
+    assert run(calculator_scripted, **case.run) == (case.status, case.stdout, case.stderr)
 
 
-def main():
-    if len(sys.argv) not in (2, 3):
-        raise SystemExit(__doc__)
-    programs = {"scripted": sys.argv[1:2], "both": sys.argv[1:]}
-    failed = passed = 0
-    for name, which, how, status, stderr, stdout in CASES:
-        for program in programs[which]:
-            got = run(program, **how)
-            if got != (status, stdout, stderr):
-                failed += 1
-                print(f"FAIL {os.path.basename(program)}: {name}: expected status {status}, "
-                      f"stdout {stdout!r}, stderr {stderr!r}; got {got}")
-            else:
-                passed += 1
-    with tempfile.TemporaryDirectory() as folder:
-        problem = log_case(sys.argv[1], folder)
-    if problem:
-        failed += 1
-        print(f"FAIL the kit's log over the file size limit: {problem}")
-    else:
-        passed += 1
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+@pytest.mark.parametrize("case", PROGRAM_CASES, ids=lambda c: c.name)
+def test_program(program, case):
+    assert run(program, **case.run) == (case.status, case.stdout, case.stderr)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def test_the_kits_log_over_the_file_size_limit(calculator_scripted, tmp_path):
+    # The dialog's answer is all there, the log's write error is reported and
+    # the status is 1.
+    path = tmp_path / "kit.log"
+    got = run(calculator_scripted, click=ADD, stdin=b"3\n4\n", env={"KEYPAD_LOG": str(path)}, file_size=0)
+    assert got == (1, ADD_OUTPUT, f"calculator: KEYPAD_LOG '{path}': write error: File too large\n".encode())

@@ -6,10 +6,11 @@
 //       half a second, saves that window's pixels to PICTURE (binary PPM)
 //       and stops it
 //   startup_probe time PICTURE PROGRAM [ARG]...
-//       runs PROGRAM and writes "MICROSECONDS REPORTS": the time from just
-//       before the program was started to the drawing after which its
-//       window held exactly PICTURE, and how many drawing reports the probe
-//       had until then; then stops it
+//       runs PROGRAM and writes "MICROSECONDS REPORTS CPU": the time from
+//       just before the program was started to the drawing after which its
+//       window held exactly PICTURE, how many drawing reports the probe had
+//       until then, and the program's processor time (user and system, in
+//       microseconds) when it is stopped, at once after that drawing
 //
 // Drawing is seen through the DAMAGE extension: each time the window's
 // contents change from unchanged, the server reports it, and the probe
@@ -21,6 +22,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,13 +164,16 @@ int main(int argc, char** argv)
         std::FILE* f = std::fopen(path, "wb");
         if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0)
             fail("cannot write the picture");
-    } else {
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(seen - start).count();
-        std::printf("%lld %d\n", static_cast<long long>(us), reports);
     }
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    kill(child, SIGKILL);
+    rusage usage = {};
+    wait4(child, nullptr, 0, &usage);
     child = 0;
+    if (timing) {
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(seen - start).count();
+        auto cpu = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
+        std::printf("%lld %d %lld\n", static_cast<long long>(us), reports, cpu(usage.ru_utime) + cpu(usage.ru_stime));
+    }
     XCloseDisplay(d);
     return 0;
 }

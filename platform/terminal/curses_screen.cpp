@@ -1,9 +1,17 @@
-// The keypad drawn with curses on the program's own terminal. Signals are
-// turned into bytes on a pipe by their handlers and acted on by the waits, so
-// that the terminal is only ever touched from the main flow of the program.
+// The keypad's session on the program's own terminal: taking the terminal
+// over and giving it back, reading its bytes, and the waits, which answer
+// resizes and signals while they wait. The drawing is drawing.cpp's, the
+// bytes' meaning input.cpp's; the signals come through the pipe of
+// common/signal_watch.h, as for the key wait.
 #include "platform/terminal/curses_screen.h"
 
+#include "common/fail.h"
+#include "common/signal_watch.h"
+#include "platform/terminal/drawing.h"
+#include "platform/terminal/input.h"
+
 #include <curses.h>
+#include <term.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -29,11 +37,26 @@ using Clock = std::chrono::steady_clock;
 // How long the end waits for the pressed button to come up, so that its
 // report is not typed into the dialog.
 constexpr int releaseWaitMs = 1000;
-// How long curses waits for the rest of an escape sequence (a mouse report
-// split on its way).
-constexpr int escapeDelayMs = 250;
+// How long the start of a sequence waits for the rest before it counts as
+// Escape or as cut off (ESCDELAY in the environment, as curses has it).
+constexpr int defaultEscapeDelayMs = 250;
+// The last column and row an X10 report can name, counted from 0.
+constexpr int x10Reach = 255 - 33;
 
-constexpr mmask_t leftPresses = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
+// The mouse as xterm reports it: presses and releases, in SGR reports
+// (which any column can be given in) where the terminal knows them.
+constexpr const char* mouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* mouseOff = "\033[?1006l\033[?1000l";
+
+const Hint keyboardHint = {
+    "No mouse here: Tab, the arrows or a label's first letters choose a button, Enter presses it, Esc leaves",
+    "No mouse: Tab or arrows choose, Enter presses, Esc leaves",
+};
+const Hint x10Hint = {
+    "This terminal reports the mouse only up to column and row 223: make it smaller, or choose with Tab, "
+    "the arrows and Enter",
+    "Mouse reports stop at row 223: use Tab, arrows and Enter",
+};
 
 SCREEN* screen = nullptr;
 int canvasWidth = 0, canvasHeight = 0;
@@ -45,111 +68,35 @@ Size smallest = {0, 0};
 Size placedFor = {-1, -1};
 Placement placement;
 
+bool focused = false;
+double focusX = 0, focusY = 0;
+bool cursorShown = false;
+
 bool released = true;      // the left button is up since its last press
 bool needResize = false;   // the terminal's size may have changed
 bool needRedraw = false;   // the screen may not show what curses thinks it shows
 
-// On a Linux console the mouse comes through gpm's socket, which curses
-// reads inside its own calls only: the waits then look at the keys every
-// consoleTickMs as well.
-bool onConsole = false;
+// The mouse: reported by the terminal as xterm does, or on a Linux console
+// by gpm through curses, which reads gpm's socket inside its own calls only
+// (the waits then look at the input every consoleTickMs as well); or none,
+// and the keypad is used by keyboard.
+enum class Mouse { None, Xterm, Gpm };
+Mouse mouse = Mouse::None;
 constexpr int consoleTickMs = 50;
+// An X10 report came where X10 cannot reach every cell.
+bool x10Seen = false;
 
-// Colours: 0 on a monochrome terminal, else how many the terminal has.
-int colours = 0;
-struct Pair {
-    short fg, bg;
-};
-std::vector<Pair> pairs;   // pair number i + 1
+// The bytes read and not yet taken, and when the last of them came.
+std::string pending;
+Clock::time_point lastByte;
+int escapeDelayMs = defaultEscapeDelayMs;
+std::vector<KeySequence> ownKeys;
 
-// --- Signals ---------------------------------------------------------------
-
-constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction before[std::size(caught)];
-bool installed[std::size(caught)] = {};
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int sig)
+// A capability's string, or nullptr when the terminal has none.
+const char* capability(const char* name)
 {
-    int saved = errno;
-    unsigned char byte = static_cast<unsigned char>(sig);
-    if (write(signalPipe[1], &byte, 1) < 0) {
-        // The pipe is full: signals enough are already waiting.
-    }
-    errno = saved;
-}
-
-void catchSignal(std::size_t i)
-{
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(caught[i], &action, nullptr);
-    installed[i] = true;
-}
-
-// Called before curses first starts: curses leaves alone the signals that
-// already have a handler (and, for Ctrl-Z, only looks the first time).
-bool installHandlers()
-{
-    if (signalPipe[0] >= 0)
-        return true;
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    for (std::size_t i = 0; i < std::size(caught); ++i) {
-        sigaction(caught[i], nullptr, &before[i]);
-        // A signal ignored when the program started stays ignored, as the
-        // shell asked (a background job keeps ignoring Ctrl-C).
-        if (before[i].sa_handler == SIG_IGN)
-            continue;
-        catchSignal(i);
-    }
-    return true;
-}
-
-// Puts the handlers back as they were; returns the last signal still waiting
-// on the pipe that ends or stops the program, or 0.
-int restoreHandlers()
-{
-    if (signalPipe[0] < 0)
-        return 0;
-    for (std::size_t i = 0; i < std::size(caught); ++i) {
-        if (installed[i])
-            sigaction(caught[i], &before[i], nullptr);
-        installed[i] = false;
-    }
-    int waiting = 0;
-    unsigned char bytes[64];
-    ssize_t n;
-    while ((n = read(signalPipe[0], bytes, sizeof bytes)) > 0)
-        for (ssize_t i = 0; i < n; ++i)
-            if (bytes[i] != SIGWINCH && bytes[i] != SIGCONT)
-                waiting = bytes[i];
-    close(signalPipe[0]);
-    close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
-    return waiting;
-}
-
-// The signal's own action, with the terminal already given back: ends the
-// program as the signal would have (a shell shows 128 + the number), or stops
-// it.
-void actOn(int sig)
-{
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    struct sigaction saved;
-    sigaction(sig, &action, &saved);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    if (sig != SIGTSTP)
-        _exit(128 + sig);
-    sigaction(sig, &saved, nullptr);
+    char* value = tigetstr(name);
+    return value && value != reinterpret_cast<char*>(-1) && *value ? value : nullptr;
 }
 
 // --- Drawing ---------------------------------------------------------------
@@ -162,137 +109,51 @@ bool sameGeometry(const std::vector<Shape>& a, const std::vector<Shape>& b)
     });
 }
 
-// The nearest of the terminal's colours: the eight basic ones, or their
-// bright forms for full components where there are sixteen or more.
-short colourOf(const Shape& s)
+bool x10CannotReach()
 {
-    int index = (s.red >= 128 ? COLOR_RED : 0) | (s.green >= 128 ? COLOR_GREEN : 0) | (s.blue >= 128 ? COLOR_BLUE : 0);
-    if (colours >= 16 && index != 0 && std::max({s.red, s.green, s.blue}) == 255)
-        index += 8;
-    return static_cast<short>(index);
+    return COLS - 1 > x10Reach || LINES - 1 > x10Reach;
 }
 
-chtype colourPair(short fg, short bg)
+const Hint* hint()
 {
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        if (pairs[i].fg == fg && pairs[i].bg == bg)
-            return COLOR_PAIR(static_cast<int>(i + 1));
-    int number = static_cast<int>(pairs.size() + 1);
-    if (number >= COLOR_PAIRS || init_pair(static_cast<short>(number), fg, bg) != OK)
-        return A_REVERSE;
-    pairs.push_back({fg, bg});
-    return COLOR_PAIR(number);
+    if (mouse == Mouse::None)
+        return &keyboardHint;
+    if (mouse == Mouse::Xterm && x10Seen && x10CannotReach())
+        return &x10Hint;
+    return nullptr;
 }
 
-bool whiteFill(const Shape& s)
+// force: whatever the terminal was last told.
+void showCursor(bool show, bool force = false)
 {
-    return s.red >= 128 && s.green >= 128 && s.blue >= 128;
-}
-
-// An outline is a key cap in reverse video (on a monochrome terminal,
-// between brackets); a filled face takes its colour, or reverse video on a
-// monochrome terminal unless it is white like the canvas.
-chtype faceStyle(const Shape& face)
-{
-    if (!face.filled)
-        return colours ? A_REVERSE : A_NORMAL;
-    if (!colours)
-        return whiteFill(face) ? A_NORMAL : A_REVERSE;
-    return colourPair(COLOR_BLACK, colourOf(face));
-}
-
-chtype labelStyle(const Shape* face, const Shape& text)
-{
-    if (!face)
-        return A_NORMAL;
-    if (!face->filled || !colours)
-        return faceStyle(*face);
-    return colourPair(colourOf(text), colourOf(*face));
-}
-
-// The topmost face on the keypad's cell, or nullptr.
-const Shape* faceAt(int col, int row)
-{
-    const Shape* found = nullptr;
-    for (const Face& f : placement.layout.faces)
-        if (col >= f.cols.first && col <= f.cols.last && row >= f.rows.first && row <= f.rows.last)
-            found = &shapes[f.shape];
-    return found;
-}
-
-void put(int col, int row, chtype ch)
-{
-    mvaddch(placement.top + row, placement.left + col, ch);
-}
-
-void drawKeypad()
-{
-    for (const Face& f : placement.layout.faces) {
-        const Shape& face = shapes[f.shape];
-        chtype style = faceStyle(face);
-        for (int row = f.rows.first; row <= f.rows.last; ++row) {
-            for (int col = f.cols.first; col <= f.cols.last; ++col)
-                put(col, row, ' ' | style);
-            if (!colours && !face.filled && f.cols.last > f.cols.first) {
-                put(f.cols.first, row, '[' | style);
-                put(f.cols.last, row, ']' | style);
-            }
-        }
-    }
-    for (const Label& label : placement.layout.labels) {
-        const Shape& text = shapes[label.shape];
-        for (const Line& line : label.lines) {
-            for (std::size_t k = 0; k < line.text.size(); ++k) {
-                int col = line.col + static_cast<int>(k);
-                chtype ch = static_cast<unsigned char>(line.text[k]);
-                put(col, line.row, ch | labelStyle(faceAt(col, line.row), text));
-            }
-        }
-    }
-}
-
-void drawTooSmall(Size terminal)
-{
-    std::string message = "Make the terminal at least " + std::to_string(smallest.cols) + " by " +
-                          std::to_string(smallest.rows) + " to show the keypad (it is " +
-                          std::to_string(terminal.cols) + " by " + std::to_string(terminal.rows) + ").";
-    // Word by word into lines of the terminal's width, in the middle.
-    std::vector<std::string> lines(1);
-    std::size_t pos = 0;
-    while (pos < message.size()) {
-        std::size_t end = std::min(message.find(' ', pos), message.size());
-        std::string word = message.substr(pos, end - pos);
-        pos = end + 1;
-        if (!lines.back().empty() && static_cast<int>(lines.back().size() + 1 + word.size()) > terminal.cols)
-            lines.emplace_back();
-        lines.back() += lines.back().empty() ? word : " " + word;
-    }
-    int top = std::max(0, (terminal.rows - static_cast<int>(lines.size())) / 2);
-    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < terminal.rows; ++i) {
-        int left = std::max(0, (terminal.cols - static_cast<int>(lines[i].size())) / 2);
-        mvaddnstr(top + static_cast<int>(i), left, lines[i].c_str(), terminal.cols - left);
-    }
+    if (show == cursorShown && !force)
+        return;
+    cursorShown = show;
+    leaveok(stdscr, show ? FALSE : TRUE);
+    curs_set(show ? 1 : 0);
 }
 
 void paintNow(bool whole)
 {
     if (!screen)
         return;
+    const Hint* line = hint();
+    const int reserved = line ? 1 : 0;
     Size terminal = {COLS, LINES};
+    Size room = {COLS, LINES - reserved};
     if (!geometryKnown) {
-        smallest = smallestFit(shapes, canvasWidth, canvasHeight);
+        smallest = {0, 0};   // worked out by place() where needed
         geometryKnown = true;
         placedFor = {-1, -1};
     }
-    if (placedFor.cols != terminal.cols || placedFor.rows != terminal.rows) {
-        placement = place(shapes, terminal, smallest, canvasWidth, canvasHeight);
-        placedFor = terminal;
+    if (placedFor.cols != room.cols || placedFor.rows != room.rows) {
+        placement = place(shapes, room, smallest, canvasWidth, canvasHeight);
+        placedFor = room;
     }
-    werase(stdscr);
-    if (placement.fits)
-        drawKeypad();
-    else
-        drawTooSmall(terminal);
+    Scene scene = {shapes, placement, terminal, {smallest.cols, smallest.rows + reserved}, line,
+                   focused, focusX, focusY};
+    bool cursor = draw(scene);
+    showCursor(cursor);
     if (whole)
         clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
@@ -306,12 +167,34 @@ void applySize()
         resizeterm(size.ws_row, size.ws_col);
 }
 
+// Bytes straight to the terminal, past curses's output (which has been
+// flushed or is of no concern to them).
+void writeAll(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Straight to the terminal: the modes are the terminal's, not the screen's,
+// so they need no place in curses's output.
+void mouseReports(bool on)
+{
+    if (mouse != Mouse::Xterm)
+        return;
+    writeAll(on ? mouseOn : mouseOff);
+}
+
 // --- Input -----------------------------------------------------------------
 
 [[noreturn]] void fail(const std::string& why)
 {
-    std::fprintf(stderr, "calculator: %s\n", why.c_str());
-    std::exit(1);
+    console::fail(1, why);
 }
 
 void closeScreen(bool awaitRelease);
@@ -321,8 +204,8 @@ void closeScreen(bool awaitRelease);
 {
     closeScreen(false);
     // The hang-up's SIGHUP, if it came already, ends the program.
-    if (int sig = restoreHandlers())
-        actOn(sig);
+    if (int sig = console::stopWatching())
+        console::takeCourse(sig);
     fail("lost the terminal");
 }
 
@@ -330,30 +213,28 @@ void closeScreen(bool awaitRelease);
 // with the mouse on when the program is continued.
 void suspend()
 {
+    mouseReports(false);
     endwin();
-    actOn(SIGTSTP);
+    console::takeCourse(SIGTSTP);
+    mouseReports(true);
+    showCursor(cursorShown, true);
     needResize = true;
     needRedraw = true;
 }
 
 void takeSignals()
 {
-    unsigned char bytes[64];
-    ssize_t n;
-    while ((n = read(signalPipe[0], bytes, sizeof bytes)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            int sig = bytes[i];
-            if (sig == SIGWINCH) {
-                needResize = true;
-            } else if (sig == SIGCONT) {
-                needRedraw = true;
-            } else if (sig == SIGTSTP) {
-                suspend();
-            } else {
-                closeScreen(false);
-                restoreHandlers();
-                actOn(sig);
-            }
+    while (int sig = console::nextSignal()) {
+        if (sig == SIGWINCH) {
+            needResize = true;
+        } else if (sig == SIGCONT) {
+            needRedraw = true;
+        } else if (sig == SIGTSTP) {
+            suspend();
+        } else {
+            closeScreen(false);
+            console::stopWatching();
+            console::takeCourse(sig);
         }
     }
 }
@@ -372,46 +253,120 @@ bool pressAt(int screenCol, int screenRow, int& x, int& y)
     return true;
 }
 
-// Reads every key waiting; returns true when it finds a left press on the
-// keypad and pressWanted. keysRead tells whether anything came.
-bool readKeys(bool pressWanted, int& x, int& y, bool& keysRead)
+// A press through gpm, which curses hands over as KEY_MOUSE.
+bool gpmPress(bool inputWanted, canvas::Input& in)
 {
-    keysRead = false;
-    int ch;
-    while ((ch = wgetch(stdscr)) != ERR) {
-        keysRead = true;
-        // (KEY_RESIZE, which resizeterm queues, is not needed: the
-        // SIGWINCH handler tells of every resize.)
-        MEVENT event;
-        if (ch != KEY_MOUSE || getmouse(&event) != OK)
-            continue;
-        if (event.bstate & BUTTON1_RELEASED)
-            released = true;
-        if (!(event.bstate & leftPresses))
-            continue;
-        // A click is a press read together with its release.
-        released = !(event.bstate & BUTTON1_PRESSED);
-        if (pressWanted && pressAt(event.x, event.y, x, y))
+    MEVENT event;
+    if (getmouse(&event) != OK)
+        return false;
+    constexpr mmask_t presses = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
+    if (event.bstate & BUTTON1_RELEASED)
+        released = true;
+    if (!(event.bstate & presses))
+        return false;
+    // A click is a press read together with its release.
+    released = !(event.bstate & BUTTON1_PRESSED);
+    in = canvas::Input();
+    if (inputWanted && pressAt(event.x, event.y, in.x, in.y)) {
+        in.press = true;
+        return true;
+    }
+    return false;
+}
+
+// What a report does: a release lets the button up; a left press on the
+// keypad is the input. An X10 report where X10 cannot name every cell may
+// stand for another cell than the one pressed: it presses nothing, and the
+// bottom line says why.
+bool reportTaken(const MouseReport& report, bool inputWanted, canvas::Input& in)
+{
+    if (report.release) {
+        released = true;
+        return false;
+    }
+    if (!report.leftPress())
+        return false;
+    released = false;
+    if (report.x10 && x10CannotReach()) {
+        if (!x10Seen) {
+            x10Seen = true;
+            needRedraw = true;
+        }
+        return false;
+    }
+    in = canvas::Input();
+    if (inputWanted && pressAt(report.col, report.row, in.x, in.y)) {
+        in.press = true;
+        return true;
+    }
+    return false;
+}
+
+// Takes the pending bytes in order; true at the first key the keypad knows
+// or left press on it, when inputWanted.
+bool takePending(bool inputWanted, canvas::Input& in)
+{
+    while (!pending.empty()) {
+        const bool quiet = Clock::now() - lastByte >= std::chrono::milliseconds(escapeDelayMs);
+        Event e = decode(pending, ownKeys, quiet);
+        if (e.kind == Event::Kind::Incomplete)
+            return false;
+        pending.erase(0, e.length);
+        if (e.kind == Event::Kind::Key && inputWanted) {
+            in = canvas::Input();
+            in.key = e.key;
+            in.character = e.character;
+            return true;
+        }
+        if (e.kind == Event::Kind::Mouse && reportTaken(e.mouse, inputWanted, in))
             return true;
     }
     return false;
+}
+
+// Reads every byte waiting, then takes them; returns true when it finds a
+// left press on the keypad or a key the keypad knows, and inputWanted.
+// bytesRead tells whether anything came.
+bool readInput(bool inputWanted, canvas::Input& in, bool& bytesRead)
+{
+    bytesRead = false;
+    int ch;
+    while ((ch = wgetch(stdscr)) != ERR) {
+        bytesRead = true;
+        if (ch == KEY_MOUSE) {
+            if (gpmPress(inputWanted, in))
+                return true;
+        } else if (ch >= 0 && ch <= 0xff) {
+            pending += static_cast<char>(ch);
+            lastByte = Clock::now();
+        }
+    }
+    return takePending(inputWanted, in);
 }
 
 // Waits on the terminal and the signal pipe; false once the deadline (if
 // any) has passed. readable: the terminal has something to read.
 bool await(const Clock::time_point* deadline, bool& readable)
 {
+    auto until = [](Clock::time_point t) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
+        return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    };
     int timeout = -1;
     if (deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(*deadline - Clock::now()).count();
-        if (left <= 0)
+        if (Clock::now() >= *deadline)
             return false;
-        timeout = static_cast<int>((left + 999) / 1000);
+        timeout = until(*deadline);
     }
-    if (onConsole && (timeout < 0 || timeout > consoleTickMs))
+    // The start of a sequence: taken as it is once the terminal is quiet.
+    if (!pending.empty()) {
+        int quiet = until(lastByte + std::chrono::milliseconds(escapeDelayMs));
+        timeout = timeout < 0 ? quiet : std::min(timeout, quiet);
+    }
+    if (mouse == Mouse::Gpm && (timeout < 0 || timeout > consoleTickMs))
         timeout = consoleTickMs;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-    int n = poll(fds, signalPipe[0] >= 0 ? 2 : 1, timeout);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {console::signalFd(), POLLIN, 0}};
+    int n = poll(fds, console::signalFd() >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR && errno != EAGAIN)
         lostTerminal();
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -422,15 +377,15 @@ bool await(const Clock::time_point* deadline, bool& readable)
 
 // A terminal that reads as ready but gives nothing, with nothing waiting in
 // it, has been closed.
-void checkNotClosed(bool readable, bool keysRead)
+void checkNotClosed(bool readable, bool bytesRead)
 {
     int waiting = 0;
-    if (readable && !keysRead && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)
+    if (readable && !bytesRead && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)
         lostTerminal();
 }
 
-// The wait of both waitPress and waitFor.
-bool waitInput(bool pressWanted, const Clock::time_point* deadline, int& x, int& y)
+// The wait of both waitInput and waitFor.
+bool waitOn(bool inputWanted, const Clock::time_point* deadline, canvas::Input& in)
 {
     bool readable = false;
     for (;;) {
@@ -444,10 +399,12 @@ bool waitInput(bool pressWanted, const Clock::time_point* deadline, int& x, int&
             needRedraw = false;
             paintNow(true);
         }
-        bool keysRead = false;
-        if (readKeys(pressWanted, x, y, keysRead))
+        bool bytesRead = false;
+        if (readInput(inputWanted, in, bytesRead))
             return true;
-        checkNotClosed(readable, keysRead);
+        // (readable tells of the last wait alone.)
+        checkNotClosed(readable, bytesRead);
+        readable = false;
         if (needResize || needRedraw)
             continue;
         if (!await(deadline, readable))
@@ -455,35 +412,56 @@ bool waitInput(bool pressWanted, const Clock::time_point* deadline, int& x, int&
     }
 }
 
+// A terminal without an alternate screen (vt100) would keep the keypad
+// above the dialog: it is cleared, and the dialog starts at the top.
+std::string clearing;
+
+int collect(int c)
+{
+    clearing += static_cast<char>(c);
+    return c;
+}
+
+void clearWithoutAlternateScreen()
+{
+    if (capability("smcup") || !capability("clear"))
+        return;
+    clearing.clear();
+    tputs(capability("clear"), LINES, collect);
+    writeAll(clearing);
+}
+
 void closeScreen(bool awaitRelease)
 {
     if (!screen)
         return;
-    int x = 0, y = 0;
-    bool keysRead = false;
-    readKeys(false, x, y, keysRead);
+    canvas::Input in;
+    bool bytesRead = false;
+    readInput(false, in, bytesRead);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(releaseWaitMs);
-    bool readable = false;
     while (awaitRelease && !released) {
         pollfd fd = {STDIN_FILENO, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
             break;
-        readable = fd.revents & POLLIN;
-        readKeys(false, x, y, keysRead);
-        if (readable && !keysRead)
+        bool readable = fd.revents & POLLIN;
+        readInput(false, in, bytesRead);
+        if (readable && !bytesRead)
             break;
     }
+    mouseReports(false);
     endwin();
+    clearWithoutAlternateScreen();
     tcflush(STDIN_FILENO, TCIFLUSH);
     delscreen(screen);
     screen = nullptr;
+    pending.clear();
 }
 
 void finishAtExit()
 {
     closeScreen(true);
-    restoreHandlers();
+    console::stopWatching();
 }
 
 // A Linux virtual console (not a terminal emulator).
@@ -500,6 +478,19 @@ bool gpmRunning()
     return stat("/dev/gpmctl", &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+int escapeDelay()
+{
+    const char* value = std::getenv("ESCDELAY");
+    if (!value || !*value)
+        return defaultEscapeDelayMs;
+    char* end = nullptr;
+    errno = 0;
+    long ms = std::strtol(value, &end, 10);
+    if (*end || errno || ms < 0 || ms > 60000)
+        return defaultEscapeDelayMs;
+    return static_cast<int>(ms);
+}
+
 } // namespace
 
 std::string unusable()
@@ -509,38 +500,17 @@ std::string unusable()
     const char* term = std::getenv("TERM");
     if (!term || !*term)
         return "TERM is not set, so the type of the terminal is not known";
-    // A screen of its own that writes to /dev/null: curses answers every
-    // question, and nothing reaches the terminal.
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    if (!sink)
-        return "cannot open /dev/null";
-    // Its terminal description promises xterm's mouse reports, which the
-    // console only sends through gpm.
-    if (linuxConsole() && !gpmRunning())
-        return "the Linux console has no mouse support without gpm (the gpm package)";
-    std::string type = std::string("the terminal type '") + term + "'";
-    if (!installHandlers())
-        return "cannot watch for signals";
+    // The description alone, read with nothing written to the terminal.
+    const std::string type = std::string("the terminal type '") + term + "'";
+    int error = 0;
+    TERMINAL* before = cur_term;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK)
+        return type + " is not known";
     std::string why;
-    use_tioctl(TRUE);
-    SCREEN* probe = newterm(term, sink, stdin);
-    if (!probe) {
-        why = type + " is not known";
-    } else {
-        set_term(probe);
-        keypad(stdscr, TRUE);
-        mousemask(ALL_MOUSE_EVENTS, nullptr);
-        const char* move = tigetstr("cup");
-        if (!has_mouse())
-            why = type + " has no mouse support";
-        else if (!move || move == reinterpret_cast<char*>(-1))
-            why = type + " cannot move the cursor";
-        endwin();
-        delscreen(probe);
-    }
-    std::fclose(sink);
-    if (!why.empty())
-        restoreHandlers();
+    if (!capability("cup"))
+        why = type + " cannot move the cursor";
+    del_curterm(cur_term);
+    set_curterm(before);
     return why;
 }
 
@@ -551,12 +521,12 @@ void start(int width, int height)
     canvasWidth = width;
     canvasHeight = height;
     std::fflush(stdout);
-    if (!installHandlers())
+    if (!console::watchSignals(true))
         fail("cannot watch for signals");
     use_tioctl(TRUE);
     screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
-        restoreHandlers();
+        console::stopWatching();
         fail("cannot use the terminal");
     }
     set_term(screen);
@@ -564,29 +534,45 @@ void start(int width, int height)
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
+    // The bytes come as they are: the keys and reports are decoded here.
+    keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
     leaveok(stdscr, TRUE);
     curs_set(0);
-    set_escdelay(escapeDelayMs);
-    mouseinterval(0);
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
-    if (!has_mouse()) {
-        closeScreen(false);
-        restoreHandlers();
-        fail("the terminal has no mouse support");
+    cursorShown = false;
+    escapeDelayMs = escapeDelay();
+    ownKeys.clear();
+    const std::pair<const char*, canvas::Key> keys[] = {
+        {"kcbt", canvas::Key::BackTab}, {"kcuu1", canvas::Key::Up},    {"kcud1", canvas::Key::Down},
+        {"kcub1", canvas::Key::Left},   {"kcuf1", canvas::Key::Right}, {"kent", canvas::Key::Enter},
+    };
+    for (const auto& [name, key] : keys)
+        if (const char* bytes = capability(name))
+            ownKeys.push_back({bytes, key});
+    if (linuxConsole()) {
+        mouse = Mouse::None;
+        if (gpmRunning()) {
+            mouseinterval(0);
+            if (mousemask(ALL_MOUSE_EVENTS, nullptr) != 0 && has_mouse())
+                mouse = Mouse::Gpm;
+        }
+    } else {
+        mouse = capability("kmous") ? Mouse::Xterm : Mouse::None;
     }
-    onConsole = linuxConsole();
-    colours = 0;
-    if (has_colors() && start_color() == OK) {
+    mouseReports(true);
+    x10Seen = false;
+    int colours = 0;
+    const char* noColour = std::getenv("NO_COLOR");
+    if ((!noColour || !*noColour) && has_colors() && start_color() == OK) {
         // The canvas in the terminal's own colours.
         use_default_colors();
         colours = COLORS >= 8 ? COLORS : 0;
     }
-    pairs.clear();
+    useColours(colours);
     released = true;
     needResize = needRedraw = false;
     placedFor = {-1, -1};
+    pending.clear();
     static bool registered = false;
     if (!registered)
         registered = std::atexit(finishAtExit) == 0;
@@ -604,11 +590,31 @@ void paint()
     paintNow(false);
 }
 
-void waitPress(int& x, int& y)
+canvas::Input waitInput(bool discardEarlier)
 {
-    paintNow(false);
-    while (!waitInput(true, nullptr, x, y)) {
+    if (discardEarlier && screen) {
+        int ch;
+        while ((ch = wgetch(stdscr)) != ERR) {
+            if (ch == KEY_MOUSE) {
+                MEVENT event;
+                getmouse(&event);
+            }
+        }
+        pending.clear();
     }
+    paintNow(false);
+    canvas::Input in;
+    while (!waitOn(true, nullptr, in)) {
+    }
+    return in;
+}
+
+void setFocus(bool any, double x, double y)
+{
+    focused = any;
+    focusX = x;
+    focusY = y;
+    paintNow(false);
 }
 
 void waitFor(int milliseconds)
@@ -619,15 +625,15 @@ void waitFor(int milliseconds)
     }
     paintNow(false);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    int x = 0, y = 0;
-    waitInput(false, &deadline, x, y);
+    canvas::Input in;
+    waitOn(false, &deadline, in);
 }
 
 void finish()
 {
     closeScreen(true);
-    if (int sig = restoreHandlers())
-        actOn(sig);
+    if (int sig = console::stopWatching())
+        console::takeCourse(sig);
 }
 
 } // namespace termkit

@@ -1,10 +1,11 @@
 // The keypad on the terminal the program runs in, through curses.
 //
 // curses.h makes macros of common names (getch, erase, refresh, timeout), so
-// it is included by curses_screen.cpp alone, and that file includes no header
-// of the project but this one and the layout.
+// it is included by the kit's .cpp files alone, after every header of the
+// project they need.
 #pragma once
 
+#include "platform/kit.h"
 #include "platform/terminal/layout.h"
 
 #include <string>
@@ -13,23 +14,32 @@
 namespace termkit {
 
 // Why the keypad cannot be shown on this terminal, as the end of a sentence
-// ("the terminal type 'dumb' has no mouse support"), or "" when it can. Writes
-// nothing to the terminal.
+// ("the terminal type 'dumb' cannot move the cursor"), or "" when it can.
+// Writes nothing to the terminal.
 std::string unusable();
 
 // Takes the terminal over: alternate screen, keys neither echoed nor
-// buffered, mouse reports on, and handlers for the signals that end, stop
-// or resize the program. Ends the program with a message and status 1 when
-// that fails.
+// buffered, mouse reports on where the terminal has a mouse (without one the
+// keypad is used by keyboard, as the bottom line says), and handlers for the
+// signals that end, stop or resize the program. Ends the program with a
+// message and status 1 when that fails.
 void start(int canvasWidth, int canvasHeight);
 
 // The shapes of the canvas; they are painted by paint() and by the waits.
 void update(const std::vector<Shape>& shapes);
 void paint();
 
-// Blocks until the left button is pressed on the keypad; the press in canvas
-// units. Keys, other buttons and presses off the keypad are ignored.
-void waitPress(int& x, int& y);
+// Blocks until the left button is pressed on the keypad (the press in canvas
+// units) or a key the keypad knows is typed. Other keys, other buttons and
+// presses off the keypad are ignored. discardEarlier: what was typed or
+// pressed before the call does not count.
+canvas::Input waitInput(bool discardEarlier);
+
+// The face with the keyboard focus, by its centre in canvas units, or none
+// (any false). The terminal's cursor stands on the first letter of its
+// label, where screen readers and braille displays follow it; without a
+// focus it is hidden.
+void setFocus(bool any, double x, double y);
 
 // Keeps the keypad on the screen, answering resizes and signals, for the
 // given time.

@@ -1,16 +1,18 @@
 // The terminal kit under the shared canvas code: hands the canvas's shapes
-// to the curses screen and its press back in canvas units.
-#include "platform/backend.h"
+// to the curses screen and its press back in canvas units. Built as a module
+// of its own (see platform/kits.h): curses is loaded only when the terminal
+// is tried.
+#include "platform/kits.h"
 #include "platform/terminal/curses_screen.h"
 
-#include <cstdint>
-
 namespace {
+
+const kits::Host* host = nullptr;
 
 std::vector<termkit::Shape> snapshot()
 {
     std::vector<termkit::Shape> all;
-    for (const Sprite* s : kitcore::shapes()) {
+    for (const Sprite* s : host->shapes()) {
         Color c = s->color();
         all.push_back({s->kind() == Sprite::Kind::Rectangle, s->x(), s->y(), s->width(), s->height(), s->message(),
                        s->filled(), c.r, c.g, c.b});
@@ -18,21 +20,28 @@ std::vector<termkit::Shape> snapshot()
     return all;
 }
 
-} // namespace
-
-namespace terminalkit {
-
-const char* unusable()
+const char* probe()
 {
     static std::string why;
     why = termkit::unusable();
-    return why.c_str();
+    return why.empty() ? nullptr : why.c_str();
+}
+
+// The shapes are handed over when they are to be painted: not at each one
+// made, which would copy the whole canvas 72 times as the keypad is built.
+bool changed = true;
+
+void handOver()
+{
+    if (changed)
+        termkit::update(snapshot());
+    changed = false;
 }
 
 void open(const char*, int width, int height)
 {
     termkit::start(width, height);
-    termkit::update(snapshot());
+    changed = true;
 }
 
 void close()
@@ -40,17 +49,15 @@ void close()
     termkit::finish();
 }
 
-int click()
+canvas::Input input(bool discardEarlier)
 {
-    termkit::update(snapshot());
-    int x = 0, y = 0;
-    termkit::waitPress(x, y);
-    return static_cast<int>(static_cast<std::uint32_t>(x) * 65536u + static_cast<std::uint32_t>(y));
+    handOver();
+    return termkit::waitInput(discardEarlier);
 }
 
 void pause(float, int milliseconds)
 {
-    termkit::update(snapshot());
+    handOver();
     termkit::waitFor(milliseconds);
 }
 
@@ -61,14 +68,16 @@ void colorLookup(const char*, Color)
 // New and removed shapes are painted by the next wait or repaint.
 void shapeChanged(const Sprite&)
 {
-    termkit::update(snapshot());
+    changed = true;
 }
 
 void lookChanged(bool repaint)
 {
-    termkit::update(snapshot());
-    if (repaint)
+    changed = true;
+    if (repaint) {
+        handOver();
         termkit::paint();
+    }
 }
 
 void fillChanged(const Sprite&, bool, bool repaint)
@@ -81,9 +90,10 @@ void colorChanged(const Sprite&, Color, bool repaint)
     lookChanged(repaint);
 }
 
-const char* environmentHelp()
+void focus(const Sprite* face)
 {
-    return "  TERM              the type of the terminal, for the keypad drawn in it\n";
+    handOver();
+    termkit::setFocus(face != nullptr, face ? face->x() : 0, face ? face->y() : 0);
 }
 
 bool finishOutput()
@@ -91,11 +101,17 @@ bool finishOutput()
     return true;
 }
 
-} // namespace terminalkit
-
-const backend::Kit backend::terminalKit = {
-    terminalkit::unusable,     terminalkit::open,         terminalkit::close,
-    terminalkit::click,        terminalkit::pause,        terminalkit::colorLookup,
-    terminalkit::shapeChanged, terminalkit::fillChanged,  terminalkit::colorChanged,
-    terminalkit::shapeChanged, terminalkit::environmentHelp, terminalkit::finishOutput,
+const kits::Module module = {
+    kits::interfaceVersion,
+    probe,
+    {open, close, input, pause, colorLookup, shapeChanged, fillChanged, colorChanged, shapeChanged, focus,
+     finishOutput},
 };
+
+} // namespace
+
+extern "C" [[gnu::visibility("default")]] const kits::Module* calculator_kit(const kits::Host* given)
+{
+    host = given;
+    return &module;
+}

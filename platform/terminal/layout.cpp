@@ -16,20 +16,27 @@ int unitAt(int i, int n, int size)
     return static_cast<int>(twice / (2LL * n));
 }
 
-// The cells of n whose units lie from low to high, both included. The
-// units grow with the cell, so the cells form one run.
+// The first cell of n (n when none) whose unit passes test, a test that
+// once passed stays passed as the cells, and so their units, grow.
+template <typename Test>
+int firstCell(int n, int size, Test test)
+{
+    int low = 0, high = n;
+    while (low < high) {
+        int mid = low + (high - low) / 2;
+        if (test(unitAt(mid, n, size)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+// The cells of n whose units lie from low to high, both included: one run.
 Span cellsOver(double low, double high, int n, int size)
 {
-    Span s;
-    for (int i = 0; i < n; ++i) {
-        int unit = unitAt(i, n, size);
-        if (unit < low || unit > high)
-            continue;
-        if (s.empty())
-            s.first = i;
-        s.last = i;
-    }
-    return s;
+    return {firstCell(n, size, [low](int unit) { return unit >= low; }),
+            firstCell(n, size, [high](int unit) { return unit > high; }) - 1};
 }
 
 bool overlap(Span a, Span b)
@@ -104,20 +111,27 @@ bool facesFit(const std::vector<Face>& faces)
     return true;
 }
 
+// A label on a face lies wholly on it, every letter on one of its cells;
+// one on no face lies on the screen, off the faces and a blank away from the
+// other labels.
 bool labelsFit(const Layout& layout, const Grid& grid)
 {
     for (const Label& label : layout.labels) {
         for (const Line& line : label.lines) {
             Span own = lineSpan(line);
+            if (label.face >= 0) {
+                const Face& face = layout.faces[label.face];
+                if (line.row < face.rows.first || line.row > face.rows.last || own.first < face.cols.first ||
+                    own.last > face.cols.last)
+                    return false;
+                continue;
+            }
             if (line.row < 0 || line.row >= grid.rows || own.first < 0 || own.last >= grid.cols)
                 return false;
             Span around = {own.first - 1, own.last + 1};
-            for (std::size_t f = 0; f < layout.faces.size(); ++f) {
-                const Face& face = layout.faces[f];
-                if (static_cast<int>(f) != label.face && line.row >= face.rows.first &&
-                    line.row <= face.rows.last && overlap(around, face.cols))
+            for (const Face& face : layout.faces)
+                if (line.row >= face.rows.first && line.row <= face.rows.last && overlap(around, face.cols))
                     return false;
-            }
             for (const Label& other : layout.labels) {
                 if (&other == &label)
                     continue;
@@ -203,19 +217,32 @@ Size smallestFit(const std::vector<Shape>& shapes, int canvasWidth, int canvasHe
     return size;
 }
 
-Placement place(const std::vector<Shape>& shapes, Size terminal, Size smallest, int canvasWidth, int canvasHeight)
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight)
 {
     Placement p;
+    auto take = [&](const Grid& grid, Layout& layout) {
+        p.fits = true;
+        p.grid = grid;
+        p.left = (terminal.cols - grid.cols) / 2;
+        p.top = (terminal.rows - grid.rows) / 2;
+        p.layout = std::move(layout);
+    };
+    const Grid whole = {terminal.cols, terminal.rows, canvasWidth, canvasHeight};
+    Layout layout = layOut(shapes, whole);
+    if (layout.fits) {
+        take(whole, layout);
+        return p;
+    }
+    if (smallest.cols <= 0 || smallest.rows <= 0)
+        smallest = smallestFit(shapes, canvasWidth, canvasHeight);
     for (int cols = terminal.cols; cols >= smallest.cols; --cols) {
         for (int rows = terminal.rows; rows >= smallest.rows; --rows) {
             Grid grid = {cols, rows, canvasWidth, canvasHeight};
-            Layout layout = layOut(shapes, grid);
+            if (cols == terminal.cols && rows == terminal.rows)
+                continue;
+            layout = layOut(shapes, grid);
             if (layout.fits) {
-                p.fits = true;
-                p.grid = grid;
-                p.left = (terminal.cols - cols) / 2;
-                p.top = (terminal.rows - rows) / 2;
-                p.layout = std::move(layout);
+                take(grid, layout);
                 return p;
             }
         }

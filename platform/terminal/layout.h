@@ -59,8 +59,9 @@ struct Layout {
     std::vector<Face> faces;
     std::vector<Label> labels;
     // Every face has at least one cell and a blank around it, and every
-    // label lies on the screen, off the other faces and a blank away from the
-    // other labels.
+    // label on a face lies wholly on it, so that a press on any letter of it
+    // presses its button (a text on no face lies on the screen, off the
+    // faces and a blank away from the other labels).
     bool fits = false;
 };
 
@@ -74,11 +75,13 @@ struct Size {
 // to one cell per canvas unit).
 Size smallestFit(const std::vector<Shape>& shapes, int canvasWidth, int canvasHeight);
 
-// The keypad on a terminal of the given size: the largest grid that fits,
-// centred, its first cell at (left, top). A grid one row or column smaller
-// can fit where the larger one does not (a half-height face may fall
-// between two rows' points), so every terminal at least as large as the
-// smallest fit shows the keypad.
+// The keypad on a terminal of the given size: the whole terminal where the
+// shapes fit on it, else the largest grid that fits, down to the smallest
+// fit, centred, its first cell at (left, top). A grid one row or column
+// smaller can fit where the larger one does not (a half-height face may
+// fall between two rows' points), so every terminal at least as large as
+// the smallest fit shows the keypad. smallest: the smallest fit, worked out
+// here when it is needed and not yet known (0 by 0).
 struct Placement {
     bool fits = false;
     Grid grid = {0, 0, 0, 0};
@@ -86,6 +89,6 @@ struct Placement {
     Layout layout;
 };
 
-Placement place(const std::vector<Shape>& shapes, Size terminal, Size smallest, int canvasWidth, int canvasHeight);
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight);
 
 } // namespace termkit

@@ -10,9 +10,13 @@
 //                                  the XTest extension as a real mouse does;
 //                                  writes how long after the map was seen
 //                                  the press was sent
+//   window_tool key-at-map NAME X Y KEY
+//                                  the same, but with the pointer moved to
+//                                  (X, Y) presses and releases the key KEY
+//                                  (a keysym name: Tab, Return, a)
 // WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
-// 1 when the window cannot be read or reached, 77 when press-at-map is asked
-// of a window_tool built without XTest.
+// 1 when the window cannot be read or reached, 77 when press-at-map or
+// key-at-map is asked of a window_tool built without XTest.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef WINDOW_TOOL_XTEST
@@ -116,8 +120,14 @@ bool named(Display* d, Window w, const char* name)
     return same;
 }
 
-int pressAtMap(Display* d, const char* name, int x, int y)
+// keysym: 0 for a press of the left button, else the key to press.
+int atMap(Display* d, const char* name, int x, int y, KeySym keysym)
 {
+    KeyCode keycode = 0;
+    if (keysym != 0 && (keycode = XKeysymToKeycode(d, keysym)) == 0) {
+        std::fprintf(stderr, "window_tool: no key gives keysym %#lx\n", keysym);
+        return 1;
+    }
     using Clock = std::chrono::steady_clock;
     Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
@@ -148,8 +158,13 @@ int pressAtMap(Display* d, const char* name, int x, int y)
             continue;
         auto [left, top] = origin[e.xmap.window];
         XTestFakeMotionEvent(d, -1, left + x, top + y, CurrentTime);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        if (keycode) {
+            XTestFakeKeyEvent(d, keycode, True, CurrentTime);
+            XTestFakeKeyEvent(d, keycode, False, CurrentTime);
+        } else {
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        }
         XFlush(d);
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - seen).count();
         XSync(d, False);
@@ -158,7 +173,7 @@ int pressAtMap(Display* d, const char* name, int x, int y)
     }
 }
 #else
-int pressAtMap(Display*, const char*, int, int)
+int atMap(Display*, const char*, int, int, KeySym)
 {
     std::fprintf(stderr, "window_tool: built without the XTest extension (Debian package libxtst-dev)\n");
     return 77;
@@ -172,8 +187,11 @@ int main(int argc, char** argv)
     bool isShot = argc == 4 && std::strcmp(argv[1], "shot") == 0;
     bool isClose = argc == 3 && std::strcmp(argv[1], "close") == 0;
     bool isPress = argc == 5 && std::strcmp(argv[1], "press-at-map") == 0;
-    if (!isShot && !isClose && !isPress) {
-        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y\n");
+    bool isKey = argc == 6 && std::strcmp(argv[1], "key-at-map") == 0;
+    KeySym keysym = isKey ? XStringToKeysym(argv[5]) : 0;
+    if ((!isShot && !isClose && !isPress && !isKey) || (isKey && keysym == NoSymbol)) {
+        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y"
+                             " | key-at-map NAME X Y KEY\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -182,8 +200,8 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(onError);
-    if (isPress) {
-        int status = pressAtMap(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (isPress || isKey) {
+        int status = atMap(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), keysym);
         XCloseDisplay(d);
         return status;
     }

@@ -1,8 +1,11 @@
-// Scripted kit for tests. The press comes from KEYPAD_CLICK ("X,Y"); pauses
-// are recorded, not slept; when KEYPAD_LOG names a file, every kit call is
-// appended to it, one line each. Both are checked as the window opens: an
-// unusable value ends the program with status 2 before anything is drawn.
-#include "platform/backend.h"
+// Scripted kit for tests. The press comes from KEYPAD_CLICK ("X,Y"), after
+// the keys of KEYPAD_KEYS, if any; pauses are recorded, not slept; when
+// KEYPAD_LOG names a file, every kit call is appended to it, one line each.
+// All three are checked as the window opens: an unusable value ends the
+// program with status 2 before anything is drawn.
+#include "platform/kits.h"
+
+#include "common/fail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,43 +14,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 canvas::Press press = {0, 0};
+bool pressGiven = false;
+std::vector<canvas::Input> keys;
+std::size_t nextKey = 0;
 std::FILE* logFile = nullptr;
 const char* logPath = nullptr;
 // errno of the first log line that could not be written.
 int logError = 0;
 
-// The value as it can stand in a one-line message: quoted, with bytes other
-// than printable ASCII written as \xHH.
-std::string quoted(const char* value)
+[[noreturn]] void refuse(const char* variable, const char* value, const std::string& reason)
 {
-    std::string out = "'";
-    for (const char* p = value; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x7f) {
-            out += *p;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out + "'";
-}
-
-[[noreturn]] void refuse(const char* variable, const char* value, const char* reason)
-{
+    std::string what = variable;
     if (value)
-        std::fprintf(stderr, "calculator: %s %s: %s\n", variable, quoted(value).c_str(), reason);
-    else
-        std::fprintf(stderr, "calculator: %s: %s\n", variable, reason);
-    std::exit(2);
+        what += " " + console::quoted(value);
+    console::fail(2, what + ": " + reason);
 }
 
 // A whole number in decimal digits, with an optional sign, and nothing else;
@@ -70,19 +59,70 @@ bool parseWhole(const char* begin, const char* end, int& out)
     return true;
 }
 
-// KEYPAD_CLICK: X,Y, whole pixels inside the window.
+// The keys by name, as the log writes them.
+struct KeyName {
+    const char* name;
+    canvas::Key key;
+};
+constexpr KeyName keyNames[] = {
+    {"Tab", canvas::Key::Tab},     {"BackTab", canvas::Key::BackTab}, {"Left", canvas::Key::Left},
+    {"Right", canvas::Key::Right}, {"Up", canvas::Key::Up},           {"Down", canvas::Key::Down},
+    {"Enter", canvas::Key::Enter}, {"Space", canvas::Key::Space},     {"Escape", canvas::Key::Escape},
+};
+
+std::string keyName(const canvas::Input& in)
+{
+    if (in.key == canvas::Key::Character)
+        return std::string(1, in.character);
+    for (const KeyName& k : keyNames)
+        if (k.key == in.key)
+            return k.name;
+    return "?";
+}
+
+// KEYPAD_KEYS: key names or single printable characters, separated by
+// blanks.
+void keysFromEnvironment()
+{
+    const char* given = std::getenv("KEYPAD_KEYS");
+    if (!given)
+        return;
+    std::istringstream words(given);
+    std::string word;
+    while (words >> word) {
+        canvas::Input in;
+        for (const KeyName& k : keyNames)
+            if (word == k.name)
+                in.key = k.key;
+        if (in.key == canvas::Key::NoKey && word.size() == 1 && word[0] > 0x20 && word[0] < 0x7f) {
+            in.key = canvas::Key::Character;
+            in.character = word[0];
+        }
+        if (in.key == canvas::Key::NoKey)
+            refuse("KEYPAD_KEYS", given, "'" + word + "' is no key (Tab, BackTab, Left, Right, Up, Down, Enter, "
+                                         "Space, Escape or one printable character)");
+        keys.push_back(in);
+    }
+}
+
+// KEYPAD_CLICK: X,Y, whole pixels inside the window. Needed unless keys
+// are given.
 canvas::Press pressFromEnvironment(int width, int height)
 {
     const char* given = std::getenv("KEYPAD_CLICK");
-    if (!given)
+    if (!given) {
+        if (!keys.empty())
+            return {0, 0};
         refuse("KEYPAD_CLICK", nullptr, "not set (the press, as X,Y)");
+    }
+    pressGiven = true;
     const char* comma = std::strchr(given, ',');
     canvas::Press p = {0, 0};
     if (!comma || !parseWhole(given, comma, p.x) || !parseWhole(comma + 1, comma + std::strlen(comma), p.y))
         refuse("KEYPAD_CLICK", given, "not X,Y with two whole numbers");
     if (p.x < 0 || p.x >= width || p.y < 0 || p.y >= height) {
-        std::string reason = "outside the " + std::to_string(width) + " by " + std::to_string(height) + " window";
-        refuse("KEYPAD_CLICK", given, reason.c_str());
+        refuse("KEYPAD_CLICK", given,
+               "outside the " + std::to_string(width) + " by " + std::to_string(height) + " window");
     }
     return p;
 }
@@ -145,13 +185,10 @@ const char* flag(bool b)
     return b ? "true" : "false";
 }
 
-} // namespace
-
-namespace backend {
-
 void open(const char* title, int width, int height)
 {
-    // The press first: a refused press leaves no log file behind.
+    // The keys and the press first: a refused one leaves no log file behind.
+    keysFromEnvironment();
     press = pressFromEnvironment(width, height);
     openLog();
     logLine("initCanvas \"%s\" %d %d", title, width, height);
@@ -162,11 +199,21 @@ void close()
     logLine("closeCanvas");
 }
 
-int click()
+canvas::Input input(bool)
 {
-    int packed = canvas::packPress(press.x, press.y);
-    logLine("getClick %d,%d -> %d", press.x, press.y, packed);
-    return packed;
+    if (nextKey < keys.size()) {
+        const canvas::Input& in = keys[nextKey++];
+        logLine("key %s", keyName(in).c_str());
+        return in;
+    }
+    if (!pressGiven)
+        refuse("KEYPAD_KEYS", std::getenv("KEYPAD_KEYS"), "no press after the keys, and KEYPAD_CLICK is not set");
+    logLine("getClick %d,%d -> %d", press.x, press.y, canvas::packPress(press.x, press.y));
+    canvas::Input in;
+    in.press = true;
+    in.x = press.x;
+    in.y = press.y;
+    return in;
 }
 
 void pause(float seconds, int milliseconds)
@@ -202,15 +249,12 @@ void shapeRemoved(const Sprite& s)
     logLine("~%s #%d", kindName(s), s.id());
 }
 
-const char* environmentHelp()
+void focus(const Sprite* face)
 {
-    return "\n"
-           "This build has no window: the press comes from the environment.\n"
-           "  KEYPAD_CLICK=X,Y  the press, in whole pixels of the 500 by 700 keypad:\n"
-           "                    X from 0 to 499, Y from 0 to 699\n"
-           "  KEYPAD_LOG=FILE   append every call of the graphics kit to FILE, a\n"
-           "                    regular file (made when missing)\n"
-           "An unusable value ends the program with status 2 before the keypad opens.\n";
+    if (face)
+        logLine("focus #%d", face->id());
+    else
+        logLine("focus none");
 }
 
 bool finishOutput()
@@ -223,9 +267,16 @@ bool finishOutput()
     logFile = nullptr;
     if (!logError)
         return true;
-    std::fprintf(stderr, "calculator: KEYPAD_LOG %s: write error: %s\n", quoted(logPath).c_str(),
+    std::fprintf(stderr, "calculator: KEYPAD_LOG %s: write error: %s\n", console::quoted(logPath).c_str(),
                  std::strerror(logError));
     return false;
 }
 
-} // namespace backend
+} // namespace
+
+namespace kits {
+
+const Ops scriptedOps = {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved,
+                         focus, finishOutput};
+
+} // namespace kits

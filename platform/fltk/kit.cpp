@@ -1,11 +1,16 @@
 // FLTK kit: one double-buffered window that paints the canvas's shapes in
 // creation order. Everything runs on the calling thread; the window is kept
-// live by pumping FLTK's event loop inside getClick and wait.
+// live by pumping FLTK's event loop inside the waits for input and pauses.
+// Built as a module of its own (see platform/kits.h): FLTK and X are loaded
+// only when the window is tried.
 //
 // The window is drawn at a scale for high-density screens: every keypad
 // pixel becomes a block of device pixels, and a press is mapped back to the
 // keypad pixel it fell on before the caller sees it.
-#include "platform/backend.h"
+#include "platform/kits.h"
+
+#include "common/fail.h"
+#include "platform/fltk/pixels.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -13,12 +18,15 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +37,19 @@
 
 namespace {
 
-[[noreturn]] void quit(const char* message, int status)
-{
-    std::fprintf(stderr, "calculator: %s\n", message);
-    std::_Exit(status);
-}
+const kits::Host* host = nullptr;
 
 // The display is gone (server stopped, connection broken): nothing more can
-// be drawn or read, so the program ends at once without touching Xlib again.
+// be drawn or read, so the program ends. Should anything on the way out
+// touch Xlib again, it ends there and then.
+bool displayLost = false;
+
 int lostDisplay(Display*)
 {
-    quit("lost the connection to the display", 1);
+    if (displayLost)
+        std::_Exit(1);
+    displayLost = true;
+    console::fail(1, "lost the connection to the display");
 }
 
 [[noreturn]] void fatalError(const char* format, ...)
@@ -49,7 +59,7 @@ int lostDisplay(Display*)
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    quit(text, 1);
+    console::fail(1, text);
 }
 
 // Device pixels per keypad pixel, from 1 to 4; at 1 the window is drawn
@@ -77,8 +87,7 @@ double scaleFromEnvironment()
     std::string shown;
     for (const char* c = text; *c; ++c)
         shown += static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c;
-    std::string message = "CALCULATOR_SCALE must be a number from 1 to 4 (got '" + shown + "')";
-    quit(message.c_str(), 2);
+    console::fail(2, "CALCULATOR_SCALE must be a number from 1 to 4 (got '" + shown + "')");
 }
 
 // What desktops set for high-density screens: the resource Xft.dpi over 96,
@@ -108,21 +117,14 @@ double scaleFromResources(Display* display)
     return std::clamp(std::round(dpi / 96 * 4) / 4, 1.0, 4.0);
 }
 
-// Keypad pixel p covers device pixels devicePixel(p) to devicePixel(p + 1) - 1.
 int devicePixel(int p)
 {
-    return static_cast<int>(std::ceil(p * scale));
+    return window_pixels::devicePixel(p, scale);
 }
 
-// The keypad pixel that covers device pixel d.
 int keypadPixel(int d)
 {
-    int p = static_cast<int>(std::floor(d / scale));
-    while (devicePixel(p + 1) <= d)
-        ++p;
-    while (devicePixel(p) > d)
-        --p;
-    return p;
+    return window_pixels::keypadPixel(d, scale);
 }
 
 // The whole pixels covered by a centred extent: ceil(c - size/2) to
@@ -175,6 +177,65 @@ void drawText(const Sprite& s)
     fl_draw(text, left, baseline);
 }
 
+// Whether the X key event being handled is Shift-Tab as XKB reports it
+// (ISO_Left_Tab), whatever the modifiers say.
+bool leftTab()
+{
+    if (!fl_xevent || fl_xevent->type != KeyPress)
+        return false;
+    XKeyEvent event = fl_xevent->xkey;
+    KeySym sym = NoSymbol;
+    char text[8];
+    XLookupString(&event, text, sizeof text, &sym, nullptr);
+    return sym == XK_ISO_Left_Tab;
+}
+
+// The key of the event being handled, as the keypad knows keys; Key::NoKey
+// for any other. FLTK reports the keypad's arrows as the arrows, and its
+// Enter and Tab as keys of their own.
+canvas::Input keyInput()
+{
+    canvas::Input in;
+    const int key = Fl::event_key();
+    switch (key) {
+    case FL_Tab:
+    case FL_KP + '\t':
+        in.key = Fl::event_state(FL_SHIFT) || leftTab() ? canvas::Key::BackTab : canvas::Key::Tab;
+        return in;
+    case FL_Left:
+        in.key = canvas::Key::Left;
+        return in;
+    case FL_Right:
+        in.key = canvas::Key::Right;
+        return in;
+    case FL_Up:
+        in.key = canvas::Key::Up;
+        return in;
+    case FL_Down:
+        in.key = canvas::Key::Down;
+        return in;
+    case FL_Enter:
+    case FL_KP_Enter:
+        in.key = canvas::Key::Enter;
+        return in;
+    case FL_Escape:
+        in.key = canvas::Key::Escape;
+        return in;
+    default:
+        break;
+    }
+    const char* text = Fl::event_text();
+    if (Fl::event_length() == 1 && !Fl::event_state(FL_CTRL | FL_ALT | FL_META)) {
+        if (text[0] == ' ') {
+            in.key = canvas::Key::Space;
+        } else if (text[0] > 0x20 && text[0] < 0x7f) {
+            in.key = canvas::Key::Character;
+            in.character = text[0];
+        }
+    }
+    return in;
+}
+
 class CanvasWindow : public Fl_Double_Window {
 public:
     CanvasWindow(int w, int h, const char* title) : Fl_Double_Window(w, h)
@@ -184,33 +245,38 @@ public:
         callback(onClose, this);
     }
 
-    // Waiting for the press: pressing stops the wait, a close request ends
-    // the program.
+    // Presses and keys in the order they came, for the waits for input to
+    // take. A close request ends the program, but only during such a wait.
+    std::deque<canvas::Input> inputs;
     bool accepting = false;
-    bool pressed = false;
-    int pressX = 0, pressY = 0;
 
     int handle(int event) override
     {
         switch (event) {
         case FL_PUSH:
-            if (accepting && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_x() >= 0 && Fl::event_x() < w() &&
+            if (Fl::event_button() == FL_LEFT_MOUSE && Fl::event_x() >= 0 && Fl::event_x() < w() &&
                 Fl::event_y() >= 0 && Fl::event_y() < h()) {
-                // The first press counts; any behind it in the same batch
-                // of events is dropped.
-                pressX = keypadPixel(Fl::event_x());
-                pressY = keypadPixel(Fl::event_y());
-                pressed = true;
-                accepting = false;
+                canvas::Input in;
+                in.press = true;
+                in.x = keypadPixel(Fl::event_x());
+                in.y = keypadPixel(Fl::event_y());
+                inputs.push_back(in);
             }
+            return 1;
+        case FL_KEYDOWN:
+        case FL_SHORTCUT:
+            // A key comes as FL_SHORTCUT when FLTK has given the window no
+            // focus of its own yet: before its focus-in event, or when the
+            // X focus follows the pointer with no window manager. Either
+            // way it was typed in the window. Taken here, no key reaches
+            // FLTK's own handling (Escape closing the window, Tab moving
+            // its focus).
+            if (canvas::Input in = keyInput(); in.key != canvas::Key::NoKey)
+                inputs.push_back(in);
             return 1;
         case FL_RELEASE:
         case FL_DRAG:
-        case FL_KEYDOWN:
         case FL_KEYUP:
-        case FL_SHORTCUT:
-            // Swallowed so that no key (Escape included) reaches FLTK's
-            // default handling, which would close the window.
             return 1;
         default:
             return Fl_Double_Window::handle(event);
@@ -221,7 +287,7 @@ public:
     {
         fl_color(255, 255, 255);
         fl_rectf(0, 0, w(), h());
-        for (const Sprite* s : kitcore::shapes()) {
+        for (const Sprite* s : host->shapes()) {
             if (s->kind() == Sprite::Kind::Rectangle)
                 drawRectangle(*s);
             else
@@ -272,15 +338,14 @@ void repaintNow()
     XSync(fl_display, False);
 }
 
-} // namespace
-
-namespace fltkkit {
-
-const char* unusable()
+// A bad CALCULATOR_SCALE is refused before the display is opened, so that
+// the message is the same whether it can be opened or not.
+const char* probe()
 {
+    scale = scaleFromEnvironment();
     if (!probed)
         probed = XOpenDisplay(nullptr);
-    return probed ? "" : "cannot open the display";
+    return probed ? nullptr : "";
 }
 
 void open(const char* title, int width, int height)
@@ -288,10 +353,9 @@ void open(const char* title, int width, int height)
     if (window)
         return;
     Fl::fatal = fatalError;
-    scale = scaleFromEnvironment();
     Display* display = probed ? probed : XOpenDisplay(nullptr);
     if (!display)
-        quit("cannot open the display", 1);
+        console::fail(1, "cannot open the display");
     fl_open_display(display);
     XSetIOErrorHandler(lostDisplay);
     if (scale == 0)
@@ -301,7 +365,7 @@ void open(const char* title, int width, int height)
     window->end();
     // The class (WM_CLASS "name", "Name") and the icon by which docks and task
     // bars know the program; FLTK copies the icon.
-    const kitcore::Application& app = kitcore::application();
+    const canvas::Application& app = host->application();
     if (app.name)
         window->xclass(app.name);
     if (app.iconPixels && app.iconSize > 0) {
@@ -321,23 +385,27 @@ void close()
     XSync(fl_display, False);
 }
 
-int click()
+canvas::Input input(bool discardEarlier)
 {
     if (!window)
-        quit("no window to press in", 1);
-    if (window->shown()) {
-        // Presses already made are read and dropped before the wait begins.
+        console::fail(1, "no window to press in");
+    if (discardEarlier && window->shown()) {
+        // Presses and keys already made are read and dropped before the
+        // first wait begins.
         XSync(fl_display, False);
         Fl::check();
+        window->inputs.clear();
     }
-    window->pressed = false;
     window->accepting = true;
     // Shown only now, the window hears every press made on it: the first
     // can come before its first paint has been handled.
     window->show();
-    while (!window->pressed)
+    while (window->inputs.empty())
         Fl::wait(1.0);
-    return canvas::packPress(window->pressX, window->pressY);
+    window->accepting = false;
+    canvas::Input in = window->inputs.front();
+    window->inputs.pop_front();
+    return in;
 }
 
 void pause(float, int milliseconds)
@@ -391,24 +459,24 @@ void shapeRemoved(const Sprite&)
         window->redraw();
 }
 
-const char* environmentHelp()
-{
-    return "\n"
-           "Environment:\n"
-           "  DISPLAY           the X display on which the keypad window opens\n"
-           "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
-           "                    the X resource Xft.dpi over 96, rounded to a quarter\n";
-}
+// The focus is the shapes' own look, drawn as they change.
+void focus(const Sprite*) {}
 
 bool finishOutput()
 {
     return true;
 }
 
-} // namespace fltkkit
-
-const backend::Kit backend::windowKit = {
-    fltkkit::unusable,     fltkkit::open,        fltkkit::close,       fltkkit::click,
-    fltkkit::pause,        fltkkit::colorLookup, fltkkit::shapeAdded,  fltkkit::fillChanged,
-    fltkkit::colorChanged, fltkkit::shapeRemoved, fltkkit::environmentHelp, fltkkit::finishOutput,
+const kits::Module module = {
+    kits::interfaceVersion,
+    probe,
+    {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, finishOutput},
 };
+
+} // namespace
+
+extern "C" [[gnu::visibility("default")]] const kits::Module* calculator_kit(const kits::Host* given)
+{
+    host = given;
+    return &module;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""How long the calculator takes from its start to its whole terminal keypad,
+against the smallest ncurses program that draws the same 36 faces
+(bench/terminal/minimal_keypad.cpp), each on a pseudo-terminal of its own.
+
+usage: bench/terminal_startup.py [--runs N] [--build DIR] [--size COLSxROWS]
+                                 [--term TERM] [--limit RATIO]
+
+Each program first runs once alone, and everything it writes until it has
+been quiet for a second is the keypad: those bytes, as many as it wrote.
+Then the programs run N times each, one after the other in turns, the first
+of each pair changing every round, so that the machine's load falls on both
+alike. A run's time is from just before the program is started to the
+arrival, on the pseudo-terminal, of the byte that completes its keypad;
+then the program is ended. Prints the medians and their ratio; the exit
+status is 0 when the calculator's median is within LIMIT (1.2) times the
+minimal program's, else 1.
+"""
+
+import argparse
+import fcntl
+import os
+import pathlib
+import pty
+import select
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+REPO = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(REPO / "tests"))
+import keypad  # noqa: E402
+
+QUIET = 1.0          # seconds of silence that end the first, lone run
+RUN_TIMEOUT = 10.0
+
+
+def start(command, env, cols, rows):
+    """The program on a new pseudo-terminal of the given size: (pid, master)."""
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+            os.execve(command[0], command, env)
+        finally:
+            os._exit(127)
+    return pid, master
+
+
+def stop(pid, master):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(master)
+
+
+def read_some(master, timeout):
+    ready, _, _ = select.select([master], [], [], timeout)
+    if not ready:
+        return None
+    try:
+        return os.read(master, 65536)
+    except OSError:
+        return b""
+
+
+def settle(command, env, cols, rows):
+    """Everything the program writes until it has been quiet: its keypad."""
+    pid, master = start(command, env, cols, rows)
+    seen = b""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    try:
+        while time.monotonic() < deadline:
+            data = read_some(master, QUIET)
+            if not data:
+                break
+            seen += data
+    finally:
+        stop(pid, master)
+    if not seen:
+        raise SystemExit(f"{command[0]} wrote nothing")
+    return len(seen)
+
+
+def timed(command, env, cols, rows, expected):
+    """Seconds from start to the last byte of the keypad."""
+    began = time.perf_counter()
+    pid, master = start(command, env, cols, rows)
+    got = 0
+    try:
+        while got < expected:
+            data = read_some(master, RUN_TIMEOUT)
+            if not data:
+                raise SystemExit(f"{command[0]} stopped after {got} of its {expected} bytes")
+            got += len(data)
+        return time.perf_counter() - began
+    finally:
+        stop(pid, master)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=31, help="runs of each program (31)")
+    parser.add_argument("--build", default=str(REPO / "build"), help="the build directory (build/)")
+    parser.add_argument("--size", default="80x24", help="the terminal's size, COLSxROWS (80x24)")
+    parser.add_argument("--term", default="xterm-256color", help="the terminal type (xterm-256color)")
+    parser.add_argument("--limit", type=float, default=1.2, help="the ratio allowed (1.2)")
+    args = parser.parse_args()
+    cols, rows = (int(n) for n in args.size.split("x"))
+    build = pathlib.Path(args.build)
+    minimal = build / "bench" / "terminal" / "minimal_keypad"
+    calculator = build / "calculator"
+    for path in (minimal, calculator):
+        if not path.exists():
+            raise SystemExit(f"{path} is not built")
+
+    faces = []
+    for key in sorted(keypad.load(), key=lambda k: k.created):
+        faces += [key.label, repr(key.x), repr(key.y), repr(key.width), repr(key.height)]
+    programs = [("minimal ncurses program", [str(minimal), *faces]),
+                ("calculator --terminal", [str(calculator), "--terminal"])]
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "NO_COLOR", "ESCDELAY")}
+    env["TERM"] = args.term
+
+    expected = [settle(command, env, cols, rows) for _, command in programs]
+    times = [[] for _ in programs]
+    for run in range(args.runs):
+        order = [0, 1] if run % 2 == 0 else [1, 0]
+        for i in order:
+            times[i].append(timed(programs[i][1], env, cols, rows, expected[i]) * 1000)
+
+    medians = [statistics.median(t) for t in times]
+    ratio = medians[1] / medians[0]
+    print(f"Start to whole keypad on a {cols}x{rows} {args.term} pseudo-terminal, {args.runs} runs of each, "
+          "interleaved.")
+    print(f"{'program':28} {'bytes':>6} {'median ms':>9} {'p10':>7} {'p90':>7}")
+    for i, (name, _) in enumerate(programs):
+        t = sorted(times[i])
+        print(f"{name:28} {expected[i]:6} {medians[i]:9.2f} {t[len(t) // 10]:7.2f} {t[(len(t) * 9) // 10]:7.2f}")
+    verdict = "within" if ratio <= args.limit else "NOT within"
+    print(f"ratio {ratio:.3f}: {verdict} {args.limit} times the minimal program")
+    return 0 if ratio <= args.limit else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

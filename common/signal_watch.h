@@ -1,0 +1,34 @@
+// The signals that end or stop the program (and, for a screen, resize it),
+// while a part of the program has the terminal in a state of its own: the
+// keypad drawn in the terminal, the key wait with its raw terminal. Their
+// handlers only write the signal's number to a pipe; the part waits on the
+// pipe beside its input and acts in the program's main flow, where it may
+// put the terminal back, and then lets the signal take its course. One way
+// for every such part to give the terminal back and end on a signal.
+#pragma once
+
+namespace console {
+
+// Handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP, except those
+// the program was started with ignored (nohup, a background job), and for
+// SIGCONT; with resizes, for SIGWINCH too. False when the pipe cannot be
+// made. A part that uses curses calls it before curses starts: curses
+// leaves alone the signals that already have a handler.
+bool watchSignals(bool resizes);
+
+// The pipe's end to wait on, or -1 when not watching.
+int signalFd();
+
+// The next signal waiting on the pipe, or 0.
+int nextSignal();
+
+// The handlers back as they were; returns the last signal still waiting
+// that ends or stops the program, or 0.
+int stopWatching();
+
+// The signal's own course, once the terminal is given back: ends the
+// program as the signal would have (a shell shows 128 + the number), or, for
+// SIGTSTP, stops it and returns when it is continued.
+void takeCourse(int sig);
+
+} // namespace console

@@ -1,0 +1,320 @@
+// The one table of kits, and the choice among them.
+//
+// A kit is chosen by its option on the command line or, without one, as the
+// canvas opens: the first automatic kit in the table that can run here.
+// Kits whose libraries only they need live in modules of their own, loaded
+// when the kit is tried (see kits.h).
+#include "platform/kits.h"
+
+#include "common/fail.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef CALC_KIT_DIR
+#error "CALC_KIT_DIR, the installed modules' folder relative to the program's, must be defined by the build"
+#endif
+
+namespace {
+
+bool isTerminal(int fd)
+{
+    return isatty(fd) == 1;
+}
+
+// The window: a display must be named before FLTK and X are loaded to try it.
+const char* probeWindow()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display ? nullptr : "";
+}
+
+// The terminal keypad draws on standard output and reads standard input,
+// through curses, which needs to know the terminal's type.
+const char* probeTerminal()
+{
+    if (!isTerminal(STDIN_FILENO) || !isTerminal(STDOUT_FILENO))
+        return "standard input and output are not a terminal";
+    const char* term = std::getenv("TERM");
+    if (!term || !*term)
+        return "TERM is not set, so the type of the terminal is not known";
+    return nullptr;
+}
+
+const kits::Kit kitTable[] = {
+#if defined(CALC_SCRIPTED_KIT)
+    {"scripted", nullptr, nullptr, nullptr, nullptr, nullptr,
+     "  KEYPAD_CLICK=X,Y  (this test build) the press, in whole pixels of the 500 by\n"
+     "                    700 keypad: X from 0 to 499, Y from 0 to 699\n"
+     "  KEYPAD_KEYS=KEYS  (this test build) keys typed before the press, separated\n"
+     "                    by blanks: Tab, BackTab, Left, Right, Up, Down, Enter,\n"
+     "                    Space, Escape or one printable character\n"
+     "  KEYPAD_LOG=FILE   (this test build) append every call of the graphics kit\n"
+     "                    to FILE, a regular file (made when missing)\n",
+     true, "cannot take the press from the environment", nullptr, nullptr, nullptr, &kits::scriptedOps},
+#endif
+    {"window", "--window", nullptr, "show the keypad in a window only", "calculator",
+     "the keypad in a window, or in the terminal without a display",
+     "  DISPLAY           the X display on which the keypad window opens\n"
+     "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
+     "                    the X resource Xft.dpi over 96, rounded to a quarter\n",
+     true, "cannot open the display", nullptr, nullptr, probeWindow, nullptr},
+    {"terminal", "--terminal", nullptr, "show the keypad in the terminal, even with a display",
+     "ssh -t host calculator --terminal", "the keypad in the terminal, even with X forwarding",
+     "  TERM              the type of the terminal, for the keypad drawn in it\n"
+     "  NO_COLOR          when set and not empty, the terminal keypad in one colour\n",
+     true, "cannot show the keypad in the terminal", nullptr, nullptr, probeTerminal, nullptr},
+    {"line", "--line", nullptr, "offer the buttons as a numbered list on the terminal and read the choice",
+     "calculator --line", "a list of lines, for a screen reader, a braille display or a dumb terminal", "", true,
+     "cannot offer the list of buttons", nullptr, nullptr, kits::probeLine, &kits::lineOps},
+    {"press", "--press", "BUTTON",
+     "run BUTTON's dialog at once, without a keypad: a label (any case) or its number from --list",
+     "printf '2\\n3\\n' | calculator --press x^n", "the dialog of x^n, for a script or a pipe", "", false,
+     "cannot press", "'calculator --press BUTTON' runs a button's dialog without a keypad", kits::acceptPress,
+     nullptr, &kits::pressOps},
+};
+
+canvas::Application app;
+
+const kits::Kit* wanted = nullptr;
+const kits::Ops* ops = nullptr;
+
+const kits::Host host = {kits::shapes, kits::application};
+
+// The folder of the running program, from /proc/self/exe; "" when unknown.
+std::string programFolder()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, slash) : "";
+}
+
+// Owned by root or by the user, and written by nobody else: a module is
+// code the program runs, so one that others could have put there is not
+// loaded.
+bool trusted(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_uid == 0 || st.st_uid == geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The module's file: installed beside the program's folder (CALC_KIT_DIR),
+// or in the build tree, in kits/ beside the program.
+std::string modulePath(const char* name, std::string& why)
+{
+    const std::string folder = programFolder();
+    const std::string file = std::string(name) + ".so";
+    for (const std::string& dir : {folder + "/" + CALC_KIT_DIR, folder + "/kits"}) {
+        const std::string path = dir + "/" + file;
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        if (!trusted(dir) || !trusted(path)) {
+            why = path + " is not loaded: others than its owner may write it";
+            return "";
+        }
+        return path;
+    }
+    why = "its module " + file + " is not installed (looked in " + folder + "/" + CALC_KIT_DIR + ")";
+    return "";
+}
+
+// Loads the kit's module; nullptr, with why, when it cannot be loaded.
+const kits::Module* load(const kits::Kit& kit, std::string& why)
+{
+    const std::string path = modulePath(kit.name, why);
+    if (path.empty())
+        return nullptr;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        why = error ? error : "cannot load " + path;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<kits::ModuleEntry>(dlsym(handle, "calculator_kit"));
+    const kits::Module* module = entry ? entry(&host) : nullptr;
+    if (!module || module->version != kits::interfaceVersion) {
+        why = path + " is not a module of this version of the program";
+        return nullptr;
+    }
+    return module;
+}
+
+// Whether the kit can run here (can), with its operations in found; else
+// why not ("" when its cannot says it all).
+std::string whyNot(const kits::Kit& kit, const kits::Ops*& found, bool& can)
+{
+    can = false;
+    if (kit.probe) {
+        if (const char* why = kit.probe())
+            return why;
+    }
+    if (kit.ops) {
+        found = kit.ops;
+        can = true;
+        return "";
+    }
+    std::string why;
+    const kits::Module* module = load(kit, why);
+    if (!module)
+        return why;
+    if (const char* reason = module->probe())
+        return reason;
+    found = &module->ops;
+    can = true;
+    return "";
+}
+
+std::string message(const kits::Kit& kit, const std::string& why)
+{
+    return why.empty() ? kit.cannot : std::string(kit.cannot) + ": " + why;
+}
+
+// The kit the command line asked for, or the first automatic one that can
+// run here. When none can: the first one's message, the last one's reason
+// (the least any of them asks for) and what the other kits offer instead.
+const kits::Ops& choose()
+{
+    const kits::Ops* found = nullptr;
+    bool can = false;
+    if (wanted) {
+        std::string why = whyNot(*wanted, found, can);
+        if (!can)
+            console::fail(1, message(*wanted, why));
+        return *found;
+    }
+    std::string first, last;
+    for (const kits::Kit& kit : kitTable) {
+        if (!kit.automatic)
+            continue;
+        std::string why = whyNot(kit, found, can);
+        if (can)
+            return *found;
+        if (first.empty())
+            first = message(kit, why);
+        else
+            last = why;
+    }
+    std::string text = first;
+    if (!last.empty())
+        text += ", and " + last;
+    for (const kits::Kit& kit : kitTable)
+        if (kit.hint)
+            text += std::string("; ") + kit.hint;
+    console::fail(1, text);
+}
+
+} // namespace
+
+namespace kits {
+
+std::span<const Kit> table()
+{
+    return kitTable;
+}
+
+const Ops* chosen()
+{
+    return ops;
+}
+
+const canvas::Application& application()
+{
+    return app;
+}
+
+// Opens the chosen kit; see canvas.cpp.
+const Ops& start()
+{
+    if (!ops)
+        ops = &choose();
+    return *ops;
+}
+
+int findButton(std::string_view reply)
+{
+    const std::span<const canvas::Button> buttons = app.buttons;
+    if (!reply.empty() && reply.find_first_not_of("0123456789") == std::string_view::npos) {
+        if (reply.size() > 3)
+            return -1;
+        int number = 0;
+        for (char c : reply)
+            number = number * 10 + (c - '0');
+        return number >= 1 && number <= static_cast<int>(buttons.size()) ? number - 1 : -1;
+    }
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        std::string_view label = buttons[i].label;
+        if (label.size() != reply.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < label.size() && same; ++k)
+            same = lower(label[k]) == lower(reply[k]);
+        if (same)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace kits
+
+namespace canvas {
+
+void setApplication(const Application& application)
+{
+    app = application;
+}
+
+std::vector<KitOption> kitOptions()
+{
+    std::vector<KitOption> options;
+    for (const kits::Kit& kit : kitTable)
+        if (kit.option)
+            options.push_back({kit.option, kit.argument, kit.help});
+    return options;
+}
+
+std::vector<KitExample> kitExamples()
+{
+    std::vector<KitExample> examples;
+    for (const kits::Kit& kit : kitTable)
+        if (kit.example)
+            examples.push_back({kit.example, kit.exampleHelp});
+    return examples;
+}
+
+std::string chooseKit(const char* option, const char* argument)
+{
+    for (const kits::Kit& kit : kitTable) {
+        if (!kit.option || std::strcmp(kit.option, option) != 0)
+            continue;
+        if (kit.accept) {
+            std::string why = kit.accept(argument ? argument : "");
+            if (!why.empty())
+                return why;
+        }
+        wanted = &kit;
+        return "";
+    }
+    return std::string("no kit has the option '") + option + "'";
+}
+
+std::string environmentHelp()
+{
+    std::string lines;
+    for (const kits::Kit& kit : kitTable)
+        lines += kit.environment;
+    return lines;
+}
+
+} // namespace canvas

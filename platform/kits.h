@@ -1,0 +1,117 @@
+// What a kit is: its entry in the one table of kits (platform/kits.cpp)
+// and the operations it carries out once chosen. Seen by platform/ alone;
+// platform/README.md tells how to add a kit.
+#pragma once
+
+#include "platform/kit.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kits {
+
+// What the shared canvas code tells every kit about: the shapes on the
+// canvas in creation order, and the application (its name, icon and
+// buttons). A kit in a module of its own is handed it when loaded.
+struct Host {
+    const std::vector<const Sprite*>& (*shapes)();
+    const canvas::Application& (*application)();
+};
+
+// Every operation a kit carries out, called by the canvas code once the kit
+// has been chosen and has said it can run here.
+struct Ops {
+    void (*open)(const char* title, int width, int height);
+    void (*close)();
+    // A press or a key; discardEarlier on the first call of the run.
+    canvas::Input (*input)(bool discardEarlier);
+    // milliseconds is trunc(seconds * 1000), already worked out.
+    void (*pause)(float seconds, int milliseconds);
+    void (*colorLookup)(const char* name, Color result);
+    void (*shapeAdded)(const Sprite& s);
+    void (*fillChanged)(const Sprite& s, bool fill, bool repaint);
+    void (*colorChanged)(const Sprite& s, Color color, bool repaint);
+    void (*shapeRemoved)(const Sprite& s);
+    void (*focus)(const Sprite* face);
+    // As the program ends; false after a line on standard error when what
+    // the kit writes to files of its own could not be written.
+    bool (*finishOutput)();
+};
+
+// A kit whose libraries only it needs (FLTK and X, curses) lives in a shared
+// object of its own, loaded only when that kit is tried, so that no other way
+// in pays for loading them. The object exports one function,
+// calculator_kit, which takes the host and returns the module.
+struct Module {
+    int version;            // interfaceVersion, as the module was built
+    // Why the kit cannot run here, or nullptr when it can ("" when there
+    // is nothing to add to the kit's cannot).
+    const char* (*probe)();
+    Ops ops;
+};
+
+// Changed whenever Host, Ops or Module change, so that a module built for
+// another version of the program is refused rather than called.
+constexpr int interfaceVersion = 1;
+
+using ModuleEntry = const Module* (*)(const Host* host);
+
+// One way of showing the keypad and taking its press.
+struct Kit {
+    const char* name;          // in messages; a module's file is NAME.so
+    const char* option;        // "--window", or nullptr when only chosen by itself
+    const char* argument;      // the option's argument in the help ("BUTTON"), or nullptr
+    const char* help;          // its line in --help and in the manual's OPTIONS
+    const char* example;       // a command line for the help's examples, or nullptr
+    const char* exampleHelp;   // what that command does
+    const char* environment;   // its lines in the help's Environment part, or ""
+    bool automatic;            // tried, in the table's order, when no option chooses
+    const char* cannot;        // how a message starts when it cannot run here
+    const char* hint;          // what it offers when no automatic kit can run, or nullptr
+    // The option's argument, checked as the option is read: "" when
+    // taken, else the one line of the usage error. nullptr: no argument.
+    std::string (*accept)(const char* argument);
+    // Why it cannot run here, found without loading anything (nullptr when
+    // it may): the first look, before a module is loaded. nullptr: none.
+    const char* (*probe)();
+    const Ops* ops;            // a kit built into the program; nullptr for a module
+};
+
+// The kits, in the order in which they are tried.
+std::span<const Kit> table();
+
+// The chosen kit's operations, once the canvas has opened (nullptr before).
+const Ops* chosen();
+
+// Chooses the kit, if the command line has not, and returns its operations;
+// ends the program with a message when no kit can run here. Called as the
+// canvas opens.
+const Ops& start();
+
+// The shapes currently on the canvas, in creation order (canvas.cpp).
+const std::vector<const Sprite*>& shapes();
+
+// The application, as every kit sees it.
+const canvas::Application& application();
+
+// The button a reply names: its number in the keypad table's order (from 1)
+// or its label, any case; -1 for none. For the kits that offer the buttons
+// by name.
+int findButton(std::string_view reply);
+
+} // namespace kits
+
+// What the built-in kits supply to their entries in the table, each from a
+// folder of its own.
+namespace kits {
+
+extern const Ops pressOps;     // platform/press
+std::string acceptPress(const char* argument);
+
+extern const Ops lineOps;      // platform/line
+const char* probeLine();
+
+extern const Ops scriptedOps;  // platform/scripted, in the tests' program only
+
+} // namespace kits

@@ -1,0 +1,94 @@
+"""calculator --press BUTTON and --list, as a script uses them.
+
+--press runs the button's dialog at once, with no keypad, display or
+terminal: its standard output and exit status are those of a click on the
+button's centre with the same standard input (the scripted program's
+KEYPAD_CLICK), for every button of the keypad table. BUTTON is a label in
+any case or the button's number from --list; an unknown one is one line on
+standard error, status 2, and nothing is read.
+"""
+
+import os
+import subprocess
+
+import pytest
+
+import keypad
+
+# Enough numbers for every dialog to run to its end; Matrix takes 3, a
+# multiplication, so that its key wait takes a character too.
+INPUT = b"3\n2\n2\n2\n2\n1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\n3\nq\n"
+NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+KEYS = keypad.load()
+
+
+def run(program, args, data=INPUT, env=NO_DISPLAY):
+    done = subprocess.run([program, *args], input=data, capture_output=True, env=env, timeout=20)
+    return done.returncode, done.stdout, done.stderr
+
+
+def click(calculator_scripted, key, data=INPUT):
+    x, y = key.centre
+    return run(calculator_scripted, [], data, dict(NO_DISPLAY, KEYPAD_CLICK=f"{x},{y}"))
+
+
+@pytest.mark.parametrize("key", KEYS, ids=[k.label for k in KEYS])
+def test_press_is_a_click(calculator, calculator_scripted, key):
+    clicked = click(calculator_scripted, key)
+    assert clicked[1], f"the click on {key.label} wrote nothing"
+    assert run(calculator, ["--press", key.label]) == clicked
+
+
+# Other ways of naming a button: another case, the number, the = form.
+NAMES = [
+    pytest.param(["--press", "X^N"], "x^n", id="upper case"),
+    pytest.param(["--press", "quad eqn"], "Quad Eqn", id="lower case with a blank"),
+    pytest.param(["--press", "10"], "x^n", id="number"),
+    pytest.param(["--press", "36"], "nCr", id="last number"),
+    pytest.param(["--press=|X|"], "|x|", id="equals form"),
+]
+
+
+@pytest.mark.parametrize("args, label", NAMES)
+def test_press_by_other_names(calculator, calculator_scripted, args, label):
+    assert run(calculator, args) == click(calculator_scripted, keypad.by_label(KEYS, label))
+
+
+UNKNOWN = ["bogus", "", "0", "37", "1000", "x ^n", "Add", "n!!", "\x1b[31m"]
+
+
+@pytest.mark.parametrize("button", UNKNOWN, ids=repr)
+def test_unknown_button(calculator, tmp_path, button):
+    # Nothing read: standard input, a file, is still at its start.
+    given = tmp_path / "input"
+    given.write_bytes(INPUT)
+    with open(given, "rb") as stdin:
+        done = subprocess.run([calculator, "--press", button], stdin=stdin, capture_output=True, env=NO_DISPLAY,
+                              timeout=10)
+        left = stdin.tell()
+    shown = "".join(c if " " <= c <= "~" else f"\\x{ord(c):02x}" for c in button)
+    assert (done.returncode, done.stdout, done.stderr.decode()) == (
+        2, b"", f"calculator: no button '{shown}'; 'calculator --list' shows them\n")
+    assert left == 0, "standard input was read"
+
+
+def test_list(calculator):
+    status, out, err = run(calculator, ["--list"], b"")
+    assert (status, err) == (0, b"")
+    assert out.decode().splitlines() == [f"{n}\t{k.label}" for n, k in enumerate(KEYS, 1)]
+
+
+BAD_LINES = [
+    pytest.param(["--press"], "option '--press' requires an argument", id="no argument"),
+    pytest.param(["--press", "x^n", "--terminal"], "options '--press' and '--terminal' cannot be used together",
+                 id="with another kit"),
+    pytest.param(["--line", "--press", "x^n"], "options '--line' and '--press' cannot be used together",
+                 id="after another kit"),
+    pytest.param(["--press", "x^n", "--press", "ln"], "option '--press' given twice", id="two buttons"),
+]
+
+
+@pytest.mark.parametrize("args, message", BAD_LINES)
+def test_bad_command_lines(calculator, args, message):
+    assert run(calculator, args) == (2, b"", f"calculator: {message}\nTry 'calculator --help' for more information.\n"
+                                     .encode())

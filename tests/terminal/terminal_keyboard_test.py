@@ -1,0 +1,468 @@
+"""The terminal keypad by keyboard, without a mouse, in one colour, on a
+terminal wider than X10 mouse reports reach, and fed broken mouse reports:
+in tmux panes, as a person would use it.
+
+The keys are typed with tmux's send-keys, by name or as the bytes a
+terminal sends; the screen is read back with capture-pane -e, and the
+terminal's cursor with display-message. Every test waits for what the
+screen must show; where nothing may happen, it gives the program a bounded
+time to do it and checks that it did not.
+"""
+
+import re
+import signal
+import time
+from dataclasses import dataclass, field
+
+import pytest
+
+from terminal_pane import KEY, KEYS, Grid, Pane, expect_status, keypad_faults, run_dialog, span
+
+pytestmark = pytest.mark.needs(tmux="tmux")
+
+BRIGHT_RED = 9
+# Long enough for a reaction that should not come: an Escape is taken as
+# such after 250 ms of quiet, a broken report dropped after as long.
+SETTLE = 0.6
+HINT = "No mouse"
+X10_HINT = "reports the mouse only up to column and row 223"
+
+
+class KeyPane(Pane):
+    """A pane whose calculator runs with more in its environment."""
+
+    def __init__(self, calculator, cols, rows, args=("--terminal",), term="tmux-256color", env=None):
+        super().__init__(calculator, cols, rows, list(args), term=term)
+        self.terminfo = dict(env or {})
+
+    def screen(self):
+        """The screen with every attribute the keypad uses (bold too)."""
+        return parse(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "calc:0"), self.cols, self.rows)
+
+    def cursor(self):
+        """(column, row, shown) of the terminal's cursor."""
+        x, y, shown = self.tmux("display-message", "-p", "-t", "calc:0",
+                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(x), int(y), shown == "1"
+
+
+# --- The screen with every attribute the keypad uses ---------------------------
+
+@dataclass(frozen=True)
+class Cell:
+    ch: str
+    reverse: bool = False
+    bold: bool = False
+    fg: object = None
+    bg: object = None
+
+    @property
+    def style(self):
+        return (self.reverse, self.bold, self.fg, self.bg)
+
+
+ESCAPE = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)", re.S)
+
+
+def parse(text, cols, rows):
+    """capture-pane -p -e output as rows of cells."""
+    screen = []
+    state = {}
+    for line in (text.split("\n") + [""] * rows)[:rows]:
+        row = []
+        for m in ESCAPE.finditer(line):
+            if m.group(1) is not None:
+                params = [int(p) if p else 0 for p in re.split("[;:]", m.group(1))] if m.group(1) else [0]
+                i = 0
+                while i < len(params):
+                    p = params[i]
+                    if p == 0:
+                        state = {}
+                    elif p == 1:
+                        state["bold"] = True
+                    elif p == 22:
+                        state.pop("bold", None)
+                    elif p == 7:
+                        state["reverse"] = True
+                    elif p == 27:
+                        state.pop("reverse", None)
+                    elif 30 <= p <= 37 or 90 <= p <= 97:
+                        state["fg"] = p - 30 if p < 90 else p - 82
+                    elif 40 <= p <= 47 or 100 <= p <= 107:
+                        state["bg"] = p - 40 if p < 100 else p - 92
+                    elif p in (39, 49):
+                        state.pop("fg" if p == 39 else "bg", None)
+                    elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
+                        state["fg" if p == 38 else "bg"] = params[i + 2]
+                        i += 2
+                    i += 1
+            elif m.group(2) is not None:
+                row.append(Cell(m.group(2), **state))
+        screen.append(row[:cols] + [Cell(" ")] * (cols - len(row)))
+    return screen
+
+
+def screen_of(p):
+    return p.screen()
+
+
+def text_of(screen):
+    return "\n".join("".join(c.ch for c in row) for row in screen)
+
+
+def styles(screen, cells):
+    return {screen[r][c].style for c, r in cells}
+
+
+def label_start(screen, grid, key):
+    """Where the label's first letter stands on its face: (column, row)."""
+    face = grid.face(key)
+    c0, c1, r0, r1 = span(face)
+    first = key.label.split(" ")[0]
+    for r in range(r0, r1 + 1):
+        line = "".join(screen[r][c].ch for c in range(c0, c1 + 1))
+        at = line.find(first)
+        if at >= 0:
+            return c0 + at, r
+    return None
+
+
+def focus_faults(screen, grid, label):
+    """What is wrong with the focus shown on the face of label: its cells in
+    one style of their own, unlike every other face's, which all look alike."""
+    focused = grid.face(KEY[label])
+    others = set().union(*(grid.face(k) for k in KEYS if k.label != label))
+    mine, theirs = styles(screen, focused), styles(screen, others)
+    faults = []
+    if len(mine) != 1:
+        faults.append(f"the focused face's cells in {len(mine)} styles")
+    if len(theirs) != 1:
+        faults.append(f"the other faces' cells in {len(theirs)} styles")
+    if mine & theirs:
+        faults.append(f"the focused face looks like the others: {mine & theirs}")
+    return faults
+
+
+def wait_focus(p, grid, label):
+    """Waits until the face of label shows the focus, with the terminal's
+    cursor shown on its label's first letter; returns the screen."""
+    found = {}
+
+    def shown(screen):
+        found["faults"] = focus_faults(screen, grid, label)
+        start = label_start(screen, grid, KEY[label])
+        col, row, visible = p.cursor()
+        if not visible or (col, row) != start:
+            found["faults"].append(f"the cursor at {col},{row} ({'shown' if visible else 'hidden'}), "
+                                   f"not on {label!r} at {start}")
+        return not found["faults"]
+
+    try:
+        return p.wait_for(f"the focus on {label}", shown)
+    except AssertionError as e:
+        raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", []))) from None
+
+
+def flashed(grid, label):
+    return lambda s: {(c, r) for r, row in enumerate(s) for c, cell in enumerate(row)
+                      if cell.bg == BRIGHT_RED} == grid.face(KEY[label])
+
+
+def wait_flash(p, grid, label):
+    p.wait_for(f"{label} flashing bright red", flashed(grid, label), timeout=2.0)
+
+
+def settle(p):
+    """Gives a reaction that must not come the time to come."""
+    time.sleep(SETTLE)
+    assert p.running(), f"the calculator ended: {p.result()}"
+
+
+# --- Moving the focus ----------------------------------------------------------
+
+class Typed(str):
+    """Letters typed as they are, not a key's name."""
+
+
+@dataclass
+class Moves:
+    id: str
+    keys: list            # tmux key names, Typed letters, or the bytes a terminal sends
+    focus: str
+
+
+MOVES = [
+    Moves("tab", ["Tab"], "Add(+)"),
+    Moves("tab_twice", ["Tab", "Tab"], "Sub(-)"),
+    Moves("shift_tab", ["BTab"], "nCr"),
+    Moves("shift_tab_after_tab", ["Tab", "BTab"], "nCr"),
+    Moves("arrows_by_name", ["Tab", "Down", "Right", "Right", "Up"], "Multi(X)"),
+    Moves("arrows_normal_cursor_mode", ["Tab", b"\x1b[B", b"\x1b[C"], "log"),
+    Moves("arrows_application_cursor_mode", ["Tab", b"\x1bOB", b"\x1bOC", b"\x1bOD"], "e^x"),
+    Moves("arrow_first", ["Left"], "Add(+)"),
+    Moves("typed_prefix", [Typed("Ma")], "Matrix"),
+    Moves("typed_capitals", [Typed("TR")], "Triangle Prop"),
+]
+
+
+def send(p, key):
+    if isinstance(key, bytes):
+        p.send(key)
+    elif isinstance(key, Typed):
+        p.type(key)
+    else:
+        p.keys(key)
+
+
+@pytest.mark.parametrize("case", MOVES, ids=[m.id for m in MOVES])
+def test_keys_move_the_focus(calculator, case):
+    with KeyPane(calculator, 80, 24) as p:
+        grid = p.wait_keypad()
+        col, row, visible = p.cursor()
+        assert not visible, f"the cursor is shown at {col},{row} before any key"
+        for key in case.keys:
+            send(p, key)
+        wait_focus(p, grid, case.focus)
+        assert p.running()
+        p.keys("C-c")
+        result = p.result()
+        expect_status(result, -signal.SIGINT)
+        p.expect_restored(result)
+
+
+# --- Pressing by keyboard ------------------------------------------------------
+
+@dataclass
+class KeyPress:
+    id: str
+    keys: list
+    label: str
+    press: object          # the key that presses: a name, or bytes
+    inputs: list
+    transcript: list
+    term: str = "tmux-256color"
+
+
+PRESSES = [
+    KeyPress("enter_as_return", ["Tab"], "Add(+)", "Enter", ["3", "4"],
+             ["Enter first number", "3", "Enter second number", "4", "Sum is7"]),
+    KeyPress("enter_as_line_feed", ["Tab", "Tab"], "Sub(-)", b"\n", ["9", "4"],
+             ["Enter first number", "9", "Enter second number", "4", "Difference is5"]),
+    KeyPress("enter_of_the_keypad", [Typed("x^")], "x^n", b"\x1bOM", ["2", "3"],
+             ["Enter the value of x", "2", "Enter the value of n", "3", "Answer is", "8"]),
+    KeyPress("space", ["Tab", "Down", "Down", "Right"], "cos", "Space", ["60"],
+             ["Enter the value of x", "60", "Cosine of x", "0.5"], term="xterm-256color"),
+]
+
+
+@pytest.mark.parametrize("case", PRESSES, ids=[c.id for c in PRESSES])
+def test_enter_or_space_presses_the_focused_button(calculator, case):
+    with KeyPane(calculator, 80, 24, term=case.term) as p:
+        grid = p.wait_keypad()
+        for key in case.keys:
+            send(p, key)
+        wait_focus(p, grid, case.label)
+        send(p, case.press)
+        wait_flash(p, grid, case.label)
+        result = run_dialog(p, case.inputs, case.transcript)
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+@pytest.mark.parametrize("focus", [False, True], ids=["without_focus", "with_focus"])
+def test_escape_ends_as_a_press_between_buttons(calculator, focus):
+    with KeyPane(calculator, 80, 24) as p:
+        grid = p.wait_keypad()
+        if focus:
+            p.keys("Tab")
+            wait_focus(p, grid, "Add(+)")
+        p.keys("Escape")
+        result = p.result()
+        expect_status(result, 0)
+        assert p.lines() == [], f"output after Escape: {p.lines()}"
+        p.expect_restored(result)
+
+
+def test_a_stray_enter_presses_nothing(calculator):
+    # Before any key moves the focus, Enter and Space press nothing and show
+    # nothing: the keypad and its hidden cursor stay as they were.
+    with KeyPane(calculator, 80, 24) as p:
+        grid = p.wait_keypad()
+        before = screen_of(p)
+        p.keys("Enter", "Space")
+        p.send(b"\n")
+        settle(p)
+        assert screen_of(p) == before, "the keypad changed after Enter or Space with no focus"
+        assert not p.cursor()[2], "the cursor is shown with no focus"
+        p.keys("Tab")
+        wait_focus(p, grid, "Add(+)")
+        p.keys("Enter")
+        wait_flash(p, grid, "Add(+)")
+        result = run_dialog(p, ["1", "2"], ["Enter first number", "1", "Enter second number", "2", "Sum is3"])
+        expect_status(result, 0)
+
+
+# --- One colour: NO_COLOR and the terminals without colours --------------------
+
+@dataclass
+class OneColour:
+    id: str
+    term: str
+    env: dict = field(default_factory=dict)
+    rows: int = 24
+    mouse: bool = True
+
+
+ONE_COLOUR = [
+    OneColour("no_color", "tmux-256color", {"NO_COLOR": "1"}),
+    OneColour("monochrome_terminal", "xterm-mono"),
+    # No mouse in its description: the keypad by keyboard, the hint on the
+    # bottom line, below the keypad's 24 rows.
+    OneColour("vt100_without_a_mouse", "vt100", rows=25, mouse=False),
+]
+
+
+@pytest.mark.parametrize("case", ONE_COLOUR, ids=[c.id for c in ONE_COLOUR])
+def test_one_colour(calculator, case):
+    # The faces between brackets in normal video, the focused one in reverse
+    # video, the flash in reverse video: no colour anywhere.
+    with KeyPane(calculator, 80, case.rows, term=case.term, env=case.env) as p:
+        grid = Grid(80, 24)
+        faces = {k.label: grid.face(k) for k in KEYS}
+
+        labels = [line for k in KEYS for line in k.label.split(" ")]
+
+        def waiting(screen):
+            text = text_of(screen)
+            return "[" in text and all(line in text for line in labels)
+
+        screen = p.wait_for("the keypad between brackets", waiting)
+        assert not any(cell.reverse or cell.fg is not None or cell.bg is not None
+                       for row in screen for cell in row), "colour or reverse video while waiting"
+        for label, cells in faces.items():
+            c0, c1, r0, r1 = span(cells)
+            edges = {screen[r][c].ch for r in range(r0, r1 + 1) for c in (c0, c1)}
+            assert edges <= set("[]") | set(label), f"{label}: its edges show {edges}, not brackets"
+        bottom = "".join(c.ch for c in screen[-1]).strip()
+        if case.mouse:
+            assert bottom == "", f"a hint on the bottom line of a terminal with a mouse: {bottom!r}"
+        else:
+            assert bottom.startswith(HINT), f"the bottom line is {bottom!r}, not the keyboard's hint"
+            assert p.flags()["mouse_any_flag"] == "0", "mouse reports asked of a terminal without a mouse"
+        p.keys("Tab", "Tab")
+        p.wait_for("the focus on Sub(-) in reverse video",
+                   lambda s: {(c, r) for r, row in enumerate(s) for c, cell in enumerate(row) if cell.reverse}
+                   == faces["Sub(-)"])
+        col, row, _ = p.cursor()
+        assert (col, row) == label_start(screen_of(p), grid, KEY["Sub(-)"]), f"the cursor at {col},{row}"
+        p.keys("Enter")
+        result = run_dialog(p, ["5", "3"], ["Enter first number", "5", "Enter second number", "3", "Difference is2"])
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+# --- A terminal wider than X10 reports reach -----------------------------------
+
+def sgr(col, row, release=False):
+    return f"\x1b[<0;{col + 1};{row + 1}{'m' if release else 'M'}".encode()
+
+
+def x10(col, row, button=0):
+    return bytes([0x1b, 0x5b, 0x4d, 32 + button, min(255, 33 + col), min(255, 33 + row)])
+
+
+def centre_cell(grid, label):
+    c0, c1, r0, r1 = span(grid.face(KEY[label]))
+    return (c0 + c1) // 2, (r0 + r1) // 2
+
+
+@dataclass
+class Wide:
+    id: str
+    label: str
+    inputs: list
+    transcript: list
+
+
+WIDE = [
+    Wide("factorial", "n!", ["5"], ["Enter the value of n", "5", "Factorial of n", "120"]),
+    Wide("matrix", "Matrix", ["4"], ["Give choice 1.Addition 2.Subtraction 3.Multiplication", "4"]),
+]
+
+
+@pytest.mark.parametrize("case", WIDE, ids=[c.id for c in WIDE])
+def test_sgr_reports_past_column_223(calculator, case):
+    # tmux's description names X10 reports; the keypad asks for SGR ones all
+    # the same, and a press past column 223 presses the button under it.
+    with KeyPane(calculator, 300, 30) as p:
+        grid = p.wait_keypad()
+        assert p.flags()["mouse_sgr_flag"] == "1", "SGR mouse reports not asked for"
+        col, row = centre_cell(grid, case.label)
+        assert col > 223
+        p.send(sgr(col, row) + sgr(col, row, release=True))
+        wait_flash(p, grid, case.label)
+        result = run_dialog(p, case.inputs, case.transcript)
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
+    # Where reports come in X10, which cannot name a column past 223, a
+    # report may stand for another cell than the one pressed (a terminal
+    # gives 223 for every column beyond, where n! would run Div(/)): none
+    # presses a button, and the bottom line says why.
+    with KeyPane(calculator, 300, 30) as p:
+        grid = p.wait_keypad()
+        for label in ("n!", "Div(/)", "Add(+)"):
+            col, row = centre_cell(grid, label)
+            p.send(x10(col, row) + x10(col, row, button=3))
+        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in text_of(s).split("\n")[-1])
+        settle(p)
+        assert not any(cell.bg == BRIGHT_RED for row in screen_of(p) for cell in row), "a face flashed"
+        # The keypad, a row shorter for the hint, still takes SGR presses.
+        grid = p.wait_keypad(full=False)
+        col, row = centre_cell(grid, "n!")
+        p.send(sgr(col, row) + sgr(col, row, release=True))
+        wait_flash(p, grid, "n!")
+        result = run_dialog(p, ["3"], ["Enter the value of n", "3", "Factorial of n", "6"])
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+# --- Broken mouse reports ------------------------------------------------------
+
+@dataclass
+class Broken:
+    id: str
+    junk: bytes
+    together: bool         # in one write with the press after it
+
+
+BROKEN = [
+    Broken(f"{name}_{'together' if together else 'apart'}", junk, together)
+    for name, junk in (("x10_cut_off", b"\x1b[M"), ("x10_two_bytes", b"\x1b[M !"),
+                       ("sgr_cut_off", b"\x1b[<0;5;5"), ("sgr_out_of_range", b"\x1b[<0;0;0M"),
+                       ("x10_out_of_range", b"\x1b[M  !"), ("escape_bracket", b"\x1b["))
+    for together in (True, False)
+]
+
+
+@pytest.mark.parametrize("case", BROKEN, ids=[c.id for c in BROKEN])
+def test_broken_reports_are_dropped(calculator, case):
+    # What cannot be a report presses nothing, ends nothing and swallows
+    # nothing: the well-formed press after it runs its button.
+    with KeyPane(calculator, 80, 24, term="xterm-256color") as p:
+        grid = p.wait_keypad()
+        col, row = centre_cell(grid, "Sub(-)")
+        press = sgr(col, row) + sgr(col, row, release=True)
+        if case.together:
+            p.send(case.junk + press)
+        else:
+            p.send(case.junk)
+            settle(p)
+            assert not keypad_faults(p.screen(), grid), "the keypad changed"
+            p.send(press)
+        wait_flash(p, grid, "Sub(-)")
+        result = run_dialog(p, ["7", "2"], ["Enter first number", "7", "Enter second number", "2", "Difference is5"])
+        expect_status(result, 0)
+        p.expect_restored(result)
