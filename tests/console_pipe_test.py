@@ -4,9 +4,9 @@ Prompts: standard input and standard output are pipes, and each reply is
 written only once its prompt has come through, so a prompt still held in
 the program's buffer while it waits for input stops the run (the wait for
 it has a deadline, no fixed sleep). Prompts that end without a line end
-(Matrix's) and a Linear Eqn table of three equations typed row by row;
-then the whole output, byte for byte, as the same replies written at once
-give it.
+(Matrix's, whose key wait then takes the end of the last reply's line) and
+a Linear Eqn table of three equations typed row by row; then the whole
+output, byte for byte, as the same replies written at once give it.
 
 Long numbers: a reply of 100 megabytes of digits (a Matrix choice as an
 int, Add's first number as a double, an exponent of endless digits) is
@@ -48,8 +48,8 @@ EXCHANGES = [
         (b"Enter rows and columns of first matrix:", b"1 2\n"),
         (b"Enter rows and columns of second matrix:", b"2 1\n"),
         (b"\nEnter first matrix:\n", b"6 7\n"),
+        # The key wait after the product takes the end of this line.
         (b"\nEnter second matrix:\n", b"2 3\n"),
-        (b"\nThe new matrix is:\n33 \n", b"k"),
     ]),
     Exchange("Linear Eqn typed row by row", "Linear Eqn", [
         (b"Enter the number of equations involved\n", b"3\n"),
