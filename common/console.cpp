@@ -200,6 +200,18 @@ void hintAtComma()
         hintAtComma();
 }
 
+// Takes a '+' or a '-' at the read position; true for '-'. c is the
+// character there, and then the one after the sign.
+[[gnu::always_inline]] inline bool takeSign(Cursor& at, int& c)
+{
+    if (c != '+' && c != '-')
+        return false;
+    const bool negative = c == '-';
+    at.take();
+    c = at.peek();
+    return negative;
+}
+
 // Counts of places, which a reply of endless digits may make as large as it
 // likes: they stop growing here, far beyond any exponent that matters.
 constexpr long long countLimit = 1'000'000'000'000;
@@ -296,12 +308,7 @@ template <typename T>
     Cursor at(*now.input);
     numbertext::Decimal d;
     int c = at.peek();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        at.take();
-        c = at.peek();
-    }
+    const bool negative = takeSign(at, c);
     // The digits go into d; their count and the value of the first 19 stay
     // here while the characters come.
     int count = 0;
@@ -343,12 +350,7 @@ template <typename T>
     if ((c == 'e' || c == 'E') && mantissa) {
         at.take();
         c = at.peek();
-        bool below = false;
-        if (c == '+' || c == '-') {
-            below = c == '-';
-            at.take();
-            c = at.peek();
-        }
+        const bool below = takeSign(at, c);
         long long written = 0;
         complete = false;
         for (unsigned digit; (digit = static_cast<unsigned>(c - '0')) < 10; at.take(), c = at.peek()) {
@@ -416,12 +418,7 @@ void read(int& v)
     if (!startRead(at))
         return at.done();
     int c = at.peek();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        at.take();
-        c = at.peek();
-    }
+    const bool negative = takeSign(at, c);
     // The digits' value while it stays below 2^32, beyond every int.
     std::uint64_t magnitude = 0;
     bool digits = false;

@@ -38,31 +38,24 @@ def environment(click):
 class Exchange:
     name: str
     button: str
-    # (what must have come through, the reply to write then)
-    steps: list
+    prompts: list  # what must have come through before each reply
+    replies: list
 
 
 EXCHANGES = [
-    Exchange("Matrix product: prompts without line ends", "Matrix", [
-        (b"Give choice 1.Addition 2.Subtraction 3.Multiplication\n", b"3\n"),
-        (b"Enter rows and columns of first matrix:", b"1 2\n"),
-        (b"Enter rows and columns of second matrix:", b"2 1\n"),
-        (b"\nEnter first matrix:\n", b"6 7\n"),
-        # The key wait after the product takes the end of this line.
-        (b"\nEnter second matrix:\n", b"2 3\n"),
-    ]),
-    Exchange("Linear Eqn typed row by row", "Linear Eqn", [
-        (b"Enter the number of equations involved\n", b"3\n"),
-        (b"Give the coefficient matrix of the simultaneous linear equations\n", b"1 1 1\n"),
-        (b"", b"2 -1 1\n"),
-        (b"", b"1 2 -1\n"),
-        (b"Guve the constant matrix\n", b"6 3 2\n"),
-    ]),
-    Exchange("Quad Eqn: a prompt for each coefficient", "Quad Eqn", [
-        (b"Enter the value of a\n", b"1\n"),
-        (b"Enter the value of b\n", b"-3\n"),
-        (b"Enter the value of c\n", b"2\n"),
-    ]),
+    Exchange("Matrix product: prompts without line ends", "Matrix",
+             [b"Give choice 1.Addition 2.Subtraction 3.Multiplication\n", b"Enter rows and columns of first matrix:",
+              b"Enter rows and columns of second matrix:", b"\nEnter first matrix:\n", b"\nEnter second matrix:\n"],
+             # The key wait after the product takes the end of the last line.
+             [b"3\n", b"1 2\n", b"2 1\n", b"6 7\n", b"2 3\n"]),
+    Exchange("Linear Eqn typed row by row", "Linear Eqn",
+             [b"Enter the number of equations involved\n",
+              b"Give the coefficient matrix of the simultaneous linear equations\n", b"", b"",
+              b"Guve the constant matrix\n"],
+             [b"3\n", b"1 1 1\n", b"2 -1 1\n", b"1 2 -1\n", b"6 3 2\n"]),
+    Exchange("Quad Eqn: a prompt for each coefficient", "Quad Eqn",
+             [b"Enter the value of a\n", b"Enter the value of b\n", b"Enter the value of c\n"],
+             [b"1\n", b"-3\n", b"2\n"]),
 ]
 
 
@@ -73,7 +66,7 @@ def test_every_prompt_comes_through_before_its_reply(exchange, calculator_script
     proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment(click))
     seen = b""
     try:
-        for expected, reply in exchange.steps:
+        for expected, reply in zip(exchange.prompts, exchange.replies, strict=True):
             until = time.monotonic() + DEADLINE
             while not seen.endswith(expected):
                 left = until - time.monotonic()
@@ -94,7 +87,7 @@ def test_every_prompt_comes_through_before_its_reply(exchange, calculator_script
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-    all_at_once = subprocess.run([program], input=b"".join(r for _, r in exchange.steps), capture_output=True,
+    all_at_once = subprocess.run([program], input=b"".join(exchange.replies), capture_output=True,
                                  env=environment(click), timeout=DEADLINE)
     assert (status, seen + rest) == (0, all_at_once.stdout)
 

@@ -75,7 +75,9 @@ TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
     // Longer than the buffer: written out a buffer's worth at a time.
     const std::string longer(3 * size + 5, 'd');
     buffer.put(longer.data(), longer.size());
-    EXPECT_EQ(drainPipe(p.ends[0]), std::string("c") + longer.substr(0, 3 * size - 1));
+    std::string written = "c";
+    written.append(longer, 0, 3 * size - 1);
+    EXPECT_EQ(drainPipe(p.ends[0]), written);
     EXPECT_EQ(buffer.pubsync(), 0);
     EXPECT_EQ(drainPipe(p.ends[0]), longer.substr(3 * size - 1));
 
