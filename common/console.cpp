@@ -396,7 +396,8 @@ namespace console {
 
 void start()
 {
-    std::cout.rdbuf(&standardOutput());
+    if (std::cout.rdbuf() != &standardOutput())
+        std::cout.rdbuf(&standardOutput());
 }
 
 int writeError()

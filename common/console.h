@@ -1,6 +1,6 @@
 // The console of the dialogs: the prompts and numbers they write on
-// standard output and the numbers they read from standard input. Nothing
-// else in the program reads standard input or formats a number.
+// standard output and the numbers they read from standard input. The
+// dialogs read and write through nothing else.
 //
 // Reading, as the standard stream's formatted extraction in the classic
 // locale reads an int, a float or a double: leading white space, blank lines
@@ -32,7 +32,7 @@ namespace console {
 // Called once, first thing in main: std::cout then writes through the
 // console's own buffer, so that anything written through it keeps its
 // place among the dialogs' bytes, and flushing std::cout at the end of the
-// run writes out the console's. Later calls do nothing.
+// run writes out the console's. Later calls change nothing.
 void start();
 
 // The errno of the first write to standard output that failed; 0 while
@@ -127,9 +127,10 @@ public:
 };
 
 // While one lives, the console reads its bytes instead of standard input,
-// starting with a fresh ReadState, and writes into memory instead of
-// standard output; the console's standard input and output, and their
-// state, come back untouched when it goes. One may stand inside another.
+// starting with a fresh ReadState, and keeps what it writes in memory (or
+// drops it) instead of writing standard output; the console's standard
+// input and output, and their state, come back untouched when it goes. One
+// may stand inside another.
 class Redirect {
 public:
     // Reads the text (which must outlive the Redirect).
@@ -145,9 +146,8 @@ public:
     // Takes the rest of the input: what the reads have left.
     std::string unread();
 
-    struct Saved;
-
 private:
+    struct Saved;
     std::unique_ptr<Saved> saved_;
 };
 
