@@ -14,7 +14,9 @@ older tree beside build/), each gets its own baseline and ratios, all from
 the same rounds. Beside the wall-clock time, the processor time (user and
 system) of the same runs, which a loaded machine disturbs less.
 
-Exit status: 0 when the first program meets every target, 1 otherwise.
+Exit status: 0 when the first program meets every target (Linear Eqn at 100
+equations within 1.2 times the baseline, every other case within 1.1
+times), 1 otherwise.
 
 Usage: bench/processes.py [--rounds N] [PROGRAM...]
        (default program: build/calculator-scripted)
@@ -35,8 +37,10 @@ import keypad  # noqa: E402
 REPO = pathlib.Path(__file__).resolve().parent.parent
 BASELINE = "Add(+) 1 1"
 
-# What each ratio should stay within.
-TARGETS = {"Linear Eqn 100": 1.5, "Prime 1000": 1.1}
+# What each ratio should stay within: Linear Eqn at 100 equations 1.2, every
+# other case 1.1.
+TARGETS = {"Linear Eqn 100": 1.2}
+OTHER_TARGET = 1.1
 
 
 def lcg(seed):
@@ -142,11 +146,12 @@ def main():
             ratio = wall[name] / wall[BASELINE]
             line = (f"  {name:<{width}}  {wall[name] * 1e3:6.3f} ms  {ratio:5.2f}x"
                     f"  {cpu[name] * 1e3:6.3f} ms  {cpu[name] / cpu[BASELINE]:5.2f}x")
-            if name in TARGETS:
-                met = ratio <= TARGETS[name]
+            if name != BASELINE:
+                target = TARGETS.get(name, OTHER_TARGET)
+                met = ratio <= target
                 if not met and p == programs[0]:
                     missed.append(name)
-                line += f"  target {TARGETS[name]}x: {'met' if met else 'NOT met'}"
+                line += f"  target {target}x: {'met' if met else 'NOT met'}"
             print(line)
     return 1 if missed else 0
 
