@@ -6,10 +6,6 @@
 #include "common/console.h"
 #include "common/int32.h"
 #include "common/keywait.h"
-#include "common/prompt.h"
-
-#include <cstddef>
-#include <span>
 
 namespace {
 
@@ -20,9 +16,9 @@ constexpr int productLimit = 5;
 template <int N>
 void readMatrix(int (&mat)[N][N], int rows, int columns)
 {
-    const std::size_t count = columns > 0 ? static_cast<std::size_t>(columns) : 0;
     for (int r = 0; r < rows; ++r)
-        console::readEach(std::span<int>(mat[r], count));
+        for (int s = 0; s < columns; ++s)
+            console::read(mat[r][s]);
 }
 
 // Both operands m by n; the result is written one row a line, every
@@ -46,9 +42,11 @@ void sumOrDifference(bool add)
         for (int s = 0; s < n; ++s)
             result[r][s] = add ? wrapAdd(first[r][s], second[r][s]) : wrapSub(first[r][s], second[r][s]);
     console::line(add ? "Sum of entered matrices:-" : "Difference of entered matrices:-");
-    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
     for (int r = 0; r < m; ++r) {
-        console::numbers(std::span<const int>(result[r], count), "\t");
+        for (int s = 0; s < n; ++s) {
+            console::number(result[r][s]);
+            console::text('\t');
+        }
         console::endline();
     }
 }

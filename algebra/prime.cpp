@@ -3,7 +3,6 @@
 #include "algebra/prime.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 
 namespace prime {
 

@@ -3,7 +3,6 @@
 #include "algebra/algebra.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 #include "common/single.h"
 #include "mathlib/elementary.h"
 

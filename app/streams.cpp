@@ -1,6 +1,7 @@
 #include "app/streams.h"
 
 #include "common/console.h"
+#include "common/fail.h"
 #include "platform/kit.h"
 
 #include <cerrno>
@@ -24,10 +25,8 @@ void fill(int fd, int flags)
 {
     if (isOpen(fd))
         return;
-    if (open("/dev/null", flags) != fd) {
-        std::fprintf(stderr, "calculator: cannot open /dev/null: %s\n", std::strerror(errno));
-        std::_Exit(1);
-    }
+    if (open("/dev/null", flags) != fd)
+        console::fail(1, std::string("cannot open /dev/null: ") + std::strerror(errno));
 }
 
 // The end of every run through exit (main returning included). _exit, as in

@@ -1,90 +1,32 @@
 // Timings of the dialogs that read, write or compute the most, each run in
-// process with standard input on an in-memory buffer and standard output
-// through the program's own buffer to /dev/null: Linear Eqn at its 100
-// equations, Matrix at its limits, Prime at its bound of 1000 and the
-// slowest triangle found. Beside them, in the same run, their baselines:
-// the console's number reading and writing against the standard stream's
-// own conversions, a table read and written a row at a time against one
-// number at a time, and Prime's sieve against the division marking it
-// replaced.
+// process with the console reading an in-memory input and dropping what it
+// writes (a console::Redirect): Linear Eqn at its 100 equations, Matrix at
+// its limits, Prime at its bound of 1000 and the slowest triangle found.
+// Beside them, in the same run, their baselines: the console's number
+// reading and writing against the standard stream's own, and Prime's sieve
+// against the division marking it replaced.
 #include "algebra/algebra.h"
 #include "algebra/prime.h"
 #include "common/console.h"
-#include "common/prompt.h"
+#include "reference/prime_reference.h"
 #include "solvers/solvers.h"
-#include "tests/unit/prime_reference.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <iostream>
-#include <locale>
+#include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 
 namespace {
 
-// Standard input read in place, rewound for every round.
-class Input : public std::streambuf {
-public:
-    explicit Input(std::string text) : text_(std::move(text)) { rewind(); }
-    void rewind() { setg(text_.data(), text_.data(), text_.data() + text_.size()); }
-
-private:
-    std::string text_;
-};
-
-// Which number reader std::cin uses while a benchmark runs.
-enum class Reader { console, standard };
-
-// While it lives: std::cin on the in-memory input, with Reader::standard
-// the classic locale's own number reader; std::cout on the program's own
-// output buffer as the calculator has it, with descriptor 1 on /dev/null,
-// so that every end of line is a write to a device as in a whole run.
-class OnBuffers {
-public:
-    OnBuffers(Input& in, Reader reader)
-    {
-        console::start();
-        savedLocale_ = std::cin.getloc();
-        if (reader == Reader::standard)
-            std::cin.imbue(std::locale::classic());
-        savedIn_ = std::cin.rdbuf(&in);
-        std::cout.flush();
-        savedOut_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~OnBuffers()
-    {
-        std::cout.flush();
-        dup2(savedOut_, STDOUT_FILENO);
-        close(savedOut_);
-        std::cin.rdbuf(savedIn_);
-        std::cin.imbue(savedLocale_);
-        std::cin.clear();
-        std::cout.clear();
-    }
-
-private:
-    std::locale savedLocale_;
-    std::streambuf* savedIn_;
-    int savedOut_;
-};
-
-void runDialog(benchmark::State& state, void (*dialog)(), const std::string& input, Reader reader)
+void runDialog(benchmark::State& state, void (*dialog)(), const std::string& input)
 {
-    Input in(input);
-    OnBuffers buffers(in, reader);
     for (auto _ : state) {
-        in.rewind();
-        std::cin.clear();
+        console::Redirect redirect(input, false);
         dialog();
-        std::cout.flush();
+        console::flush();
     }
 }
 
@@ -98,8 +40,10 @@ std::string typedNumbers(int count, std::uint32_t seed)
         const int whole = static_cast<int>(seed >> 24) % 50 - 25;
         const int hundredths = static_cast<int>(seed >> 8) % 100;
         text += std::to_string(whole);
-        if (hundredths % 3 != 0)
-            text += "." + std::to_string(hundredths);
+        if (hundredths % 3 != 0) {
+            text += '.';
+            text += std::to_string(hundredths);
+        }
         text += i % 10 == 9 ? '\n' : ' ';
     }
     return text;
@@ -142,32 +86,21 @@ void triangleDialog()
 constexpr int linearReads = 100 * 100 + 100;
 constexpr int linearWrites = 100 * 100 + 100 + 100;
 
-void readFloats(benchmark::State& state, Reader reader)
+void readFloats(benchmark::State& state, bool console)
 {
-    Input in(typedNumbers(linearReads, 3));
-    OnBuffers buffers(in, reader);
+    const std::string input = typedNumbers(linearReads, 3);
     float v = 0;
     for (auto _ : state) {
-        in.rewind();
-        std::cin.clear();
-        for (int i = 0; i < linearReads; ++i)
-            std::cin >> v;
+        if (console) {
+            console::Redirect redirect(input, false);
+            for (int i = 0; i < linearReads; ++i)
+                console::read(v);
+        } else {
+            std::istringstream in(input);
+            for (int i = 0; i < linearReads; ++i)
+                in >> v;
+        }
         benchmark::DoNotOptimize(v);
-    }
-}
-
-// The same numbers read as Linear Eqn reads them, a row of 100 at a time.
-void readFloatRows(benchmark::State& state)
-{
-    Input in(typedNumbers(linearReads, 3));
-    OnBuffers buffers(in, Reader::console);
-    float row[100];
-    for (auto _ : state) {
-        in.rewind();
-        std::cin.clear();
-        for (int i = 0; i < linearReads / 100; ++i)
-            console::readEach(row);
-        benchmark::DoNotOptimize(row);
     }
 }
 
@@ -177,56 +110,51 @@ float written(int i)
     return static_cast<float>(i % 977 - 488) / 7.0f;
 }
 
-void writeFloats(benchmark::State& state, bool consoleWriter)
+// Takes what the standard stream writes and forgets it.
+class Dropped : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override
+    {
+        setp(scratch_, scratch_ + sizeof scratch_);
+        return traits_type::not_eof(c);
+    }
+
+private:
+    char scratch_[4096];
+};
+
+void writeFloats(benchmark::State& state, bool console)
 {
-    Input in("");
-    OnBuffers buffers(in, Reader::console);
+    Dropped dropped;
+    std::ostream out(&dropped);
     for (auto _ : state) {
+        console::Redirect redirect("", false);
         for (int i = 0; i < linearWrites; ++i) {
-            if (consoleWriter)
+            if (console) {
                 console::number(written(i));
-            else
-                std::cout << static_cast<double>(written(i));
-        }
-    }
-}
-
-// 100 rows of 100 floats, each followed by a space, as Linear Eqn writes
-// its table: a row at a time, or one number and one space at a time.
-void writeFloatRows(benchmark::State& state, bool rows)
-{
-    Input in("");
-    OnBuffers buffers(in, Reader::console);
-    float table[100][100];
-    for (int i = 0; i < 100 * 100; ++i)
-        table[i / 100][i % 100] = written(i);
-    for (auto _ : state) {
-        for (const auto& row : table) {
-            if (rows) {
-                console::numbers(row, " ");
+                console::text(" ");
             } else {
-                for (float v : row) {
-                    console::number(v);
-                    console::text(" ");
-                }
+                out << static_cast<double>(written(i)) << " ";
             }
-            console::endline();
         }
+        console::flush();
     }
 }
 
-void writeInts(benchmark::State& state, bool consoleWriter)
+void writeInts(benchmark::State& state, bool console)
 {
-    Input in("");
-    OnBuffers buffers(in, Reader::console);
+    Dropped dropped;
+    std::ostream out(&dropped);
     for (auto _ : state) {
+        console::Redirect redirect("", false);
         for (int i = 0; i < 800; ++i) {
             const int v = i * 2654435 - 1000000000;
-            if (consoleWriter)
+            if (console)
                 console::number(v);
             else
-                std::cout << v;
+                out << v;
         }
+        console::flush();
     }
 }
 
@@ -252,30 +180,22 @@ const int registered = [] {
     // and 180 degrees, where the arccosine's series runs longest.
     const std::string triangle = "0 0\n0.05 0\n0.025 0.00001\n1\n";
 
-    for (Reader reader : {Reader::console, Reader::standard}) {
-        const std::string suffix = reader == Reader::console ? "" : " (standard reader)";
-        const auto add = [&](const std::string& name, void (*dialog)(), const std::string& input) {
-            benchmark::RegisterBenchmark(("run/" + name + suffix).c_str(), [=](benchmark::State& state) {
-                runDialog(state, dialog, input, reader);
-            })->Unit(micro);
-        };
-        add("Linear Eqn 100", lineareqn, linear);
-        add("Matrix add 20x20", matrixfn, sum);
-        add("Matrix subtract 20x20", matrixfn, difference);
-        add("Matrix multiply 5x5", matrixfn, product);
-        add("Prime 1000", primeno, "1000\n");
-        add("Triangle Prop flat 0.05 by 0.00001", triangleDialog, triangle);
-    }
+    const auto add = [&](const std::string& name, void (*dialog)(), const std::string& input) {
+        benchmark::RegisterBenchmark(("run/" + name).c_str(), [=](benchmark::State& state) {
+            runDialog(state, dialog, input);
+        })->Unit(micro);
+    };
+    add("Linear Eqn 100", lineareqn, linear);
+    add("Matrix add 20x20", matrixfn, sum);
+    add("Matrix subtract 20x20", matrixfn, difference);
+    add("Matrix multiply 5x5", matrixfn, product);
+    add("Prime 1000", primeno, "1000\n");
+    add("Triangle Prop flat 0.05 by 0.00001", triangleDialog, triangle);
 
-    benchmark::RegisterBenchmark("console/read 10100 floats", readFloats, Reader::console)->Unit(micro);
-    benchmark::RegisterBenchmark("console/read 10100 floats in rows", readFloatRows)->Unit(micro);
-    benchmark::RegisterBenchmark("console/read 10100 floats (standard reader)", readFloats, Reader::standard)
-        ->Unit(micro);
+    benchmark::RegisterBenchmark("console/read 10100 floats", readFloats, true)->Unit(micro);
+    benchmark::RegisterBenchmark("console/read 10100 floats (stream >>)", readFloats, false)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats", writeFloats, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 10200 floats (stream <<)", writeFloats, false)->Unit(micro);
-    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats", writeFloatRows, true)->Unit(micro);
-    benchmark::RegisterBenchmark("console/write 100 rows of 100 floats (one at a time)", writeFloatRows, false)
-        ->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints", writeInts, true)->Unit(micro);
     benchmark::RegisterBenchmark("console/write 800 ints (stream <<)", writeInts, false)->Unit(micro);
 

@@ -31,11 +31,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(REPO / "tests"))
 import keypad  # noqa: E402
+from whole_run import run_once  # noqa: E402
 
 TARGET = 1.15
 
@@ -65,25 +65,6 @@ def commands(build, keys, button):
         return [([calculator, "--version"], env), ([scripted, "--version"], env)]
     x, y = keypad.by_label(keys, button).centre
     return [([calculator, "--press", button], env), ([scripted], dict(env, KEYPAD_CLICK=f"{x},{y}"))]
-
-
-def run_once(argv, env, input_path, output=os.devnull):
-    """Wall-clock and processor seconds of one whole run; fails on a
-    non-zero status."""
-    stdin = os.open(input_path, os.O_RDONLY)
-    stdout = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    finally:
-        os.close(stdin)
-        os.close(stdout)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{' '.join(argv)} ended with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def main():

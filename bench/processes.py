@@ -14,7 +14,9 @@ older tree beside build/), each gets its own baseline and ratios, all from
 the same rounds. Beside the wall-clock time, the processor time (user and
 system) of the same runs, which a loaded machine disturbs less.
 
-Exit status: 0 when the first program meets every target, 1 otherwise.
+Exit status: 0 when the first program meets every target (Linear Eqn at 100
+equations within 1.2 times the baseline, every other case within 1.1
+times), 1 otherwise.
 
 Usage: bench/processes.py [--rounds N] [PROGRAM...]
        (default program: build/calculator-scripted)
@@ -27,16 +29,18 @@ import random
 import statistics
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 import keypad  # noqa: E402
+from whole_run import run_once  # noqa: E402
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 BASELINE = "Add(+) 1 1"
 
-# What each ratio should stay within.
-TARGETS = {"Linear Eqn 100": 1.5, "Prime 1000": 1.1}
+# What each ratio should stay within: Linear Eqn at 100 equations 1.2, every
+# other case 1.1.
+TARGETS = {"Linear Eqn 100": 1.2}
+OTHER_TARGET = 1.1
 
 
 def lcg(seed):
@@ -84,25 +88,11 @@ def cases(keys):
     ]
 
 
-def run_once(program, click, input_path):
-    """Wall-clock and processor seconds of one whole run; fails on a
-    non-zero status."""
+def run_scripted(program, click, input_path):
+    """One whole run of the scripted program pressing at click."""
     env = dict(os.environ, KEYPAD_CLICK=click)
     env.pop("KEYPAD_LOG", None)
-    stdin = os.open(input_path, os.O_RDONLY)
-    stdout = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(program, [program], env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    finally:
-        os.close(stdin)
-        os.close(stdout)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{program} with KEYPAD_CLICK={click} ended with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_utime + usage.ru_stime
+    return run_once([program], env, input_path)
 
 
 def main():
@@ -124,12 +114,12 @@ def main():
             pathlib.Path(inputs[name]).write_text(text)
         runs = [(p, name, click) for p in programs for name, click, _ in table]
         for p, name, click in runs:  # warm the page cache and the loader
-            run_once(p, click, inputs[name])
+            run_scripted(p, click, inputs[name])
         shuffle = random.Random(1)
         for _ in range(args.rounds):
             shuffle.shuffle(runs)
             for p, name, click in runs:
-                times[p, name].append(run_once(p, click, inputs[name]))
+                times[p, name].append(run_scripted(p, click, inputs[name]))
 
     width = max(len(name) for name, _, _ in table)
     missed = []
@@ -142,11 +132,12 @@ def main():
             ratio = wall[name] / wall[BASELINE]
             line = (f"  {name:<{width}}  {wall[name] * 1e3:6.3f} ms  {ratio:5.2f}x"
                     f"  {cpu[name] * 1e3:6.3f} ms  {cpu[name] / cpu[BASELINE]:5.2f}x")
-            if name in TARGETS:
-                met = ratio <= TARGETS[name]
+            if name != BASELINE:
+                target = TARGETS.get(name, OTHER_TARGET)
+                met = ratio <= target
                 if not met and p == programs[0]:
                     missed.append(name)
-                line += f"  target {TARGETS[name]}x: {'met' if met else 'NOT met'}"
+                line += f"  target {target}x: {'met' if met else 'NOT met'}"
             print(line)
     return 1 if missed else 0
 

@@ -2,28 +2,17 @@
 // template parameters are doubles; the polynomial coefficients are floats.
 #include "calculus/calculus.h"
 
+#include "calculus/polynomial.h"
 #include "common/console.h"
-#include "common/prompt.h"
 
 namespace {
-
-// Largest degree the coefficient table holds.
-constexpr int maxDegree = 10;
 
 // a0 + a1 x + ... + ad x^d gives 1a1x^0+2a2x^1+...; a0 is read but has no
 // term, so degree 0 writes nothing at all.
 void polynomial()
 {
-    int degree = 0;
-    console::askInline("Give the degree of polynomial", degree);
-    if (degree < 0 || degree > maxDegree) {
-        console::text("Bad input");
-        return;
-    }
-    float A[maxDegree + 1] = {};
-    console::line("In polynomial a0+a1x+a2x^2+..... give the values of a0,a1,a2...an");
-    for (int j = 0; j <= degree; ++j)
-        console::read(A[j]);
+    float A[calculus::maxDegree + 1];
+    const int degree = calculus::readPolynomial(0, A);
     for (int j = 1; j <= degree; ++j) {
         // A float product; j, at most 10, is exact as a float.
         float term = static_cast<float>(j) * A[j];

@@ -4,28 +4,17 @@
 // rounded quotient, as a double division rounded to float would give).
 #include "calculus/calculus.h"
 
+#include "calculus/polynomial.h"
 #include "common/console.h"
-#include "common/prompt.h"
 
 namespace {
-
-// Largest degree the coefficient table holds.
-constexpr int maxDegree = 10;
 
 // a0 + a1 x + ... + ad x^d gives (a0/1)x^1+(a1/2)x^2+...; degree 0 is
 // refused, the constant being template 4.
 void polynomial()
 {
-    int degree = 0;
-    console::askInline("Give the degree of polynomial", degree);
-    if (degree <= 0 || degree > maxDegree) {
-        console::text("Bad input");
-        return;
-    }
-    float A[maxDegree + 1] = {};
-    console::line("In polynomial a0+a1x+a2x^2+..... give the values of a0,a1,a2...an");
-    for (int j = 0; j <= degree; ++j)
-        console::read(A[j]);
+    float A[calculus::maxDegree + 1];
+    const int degree = calculus::readPolynomial(1, A);
     for (int j = 0; j <= degree; ++j) {
         // A float quotient; j + 1, at most 11, is exact as a float.
         float term = A[j] / static_cast<float>(j + 1);

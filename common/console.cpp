@@ -1,139 +1,393 @@
+// The console: standard input read through a buffer of its own, numbers
+// taken from it by the rules of common/console.h, and numbers and text
+// written through the output buffer of common/output_buffer.h. The
+// conversions between digits and values are common/number_text.h's.
 #include "common/console.h"
 
-#include "common/number_format.h"
+#include "common/fail.h"
+#include "common/number_text.h"
 #include "common/output_buffer.h"
 
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <type_traits>
+#include <limits>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
-// True when std::cout writes numbers in its default format: six
-// significant digits in general notation, no sign for positive values, no
-// padding. (Its locale is the classic one: nothing in the program imbues
-// std::cout.) numberformat then makes the very characters the stream
-// would.
-bool defaultFormat()
+// The bytes the console reads, a buffer's worth at a time.
+class Input {
+public:
+    explicit Input(console::Source& source) : source_(source) {}
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // The bytes not yet taken, [next, end): none at all when next is end.
+    const char* next = buffer_;
+    const char* end = buffer_;
+
+    // Called when none are left: the bytes written so far must be seen
+    // before the program waits for more input, so standard output is
+    // written out first. False at the end of input.
+    bool refill()
+    {
+        console::flush();
+        const std::size_t got = source_.fill(buffer_, sizeof buffer_);
+        next = buffer_;
+        end = buffer_ + got;
+        return got > 0;
+    }
+
+    // Everything not yet taken, up to the end of input.
+    std::string rest()
+    {
+        std::string all(next, end);
+        while (refill())
+            all.append(next, end);
+        next = end;
+        return all;
+    }
+
+private:
+    console::Source& source_;
+    char buffer_[1 << 14];
+};
+
+// The bytes an Input holds once it has been refilled from `at` on.
+struct Window {
+    const char* next;
+    const char* end;
+};
+
+Window refill(Input& in, const char* at)
 {
-    constexpr std::ios_base::fmtflags shaping = std::ios_base::floatfield | std::ios_base::basefield |
-                                                std::ios_base::showpos | std::ios_base::showpoint |
-                                                std::ios_base::showbase | std::ios_base::uppercase;
-    return (std::cout.flags() & shaping) == std::ios_base::dec && std::cout.precision() == 6 &&
-           std::cout.width() == 0;
+    in.next = at;
+    in.refill();
+    return {in.next, in.end};
 }
 
-// True when a write to std::cout is nothing but the characters handed to
-// its buffer: the stream is good and has neither a tie to flush first nor
-// unitbuf to flush after.
-bool plainWrites()
-{
-    return std::cout.good() && !std::cout.tie() && !(std::cout.flags() & std::ios_base::unitbuf);
-}
+// The read position while one read goes on, kept apart from the Input so
+// that it can stay in registers (nothing takes its address); handed back
+// by done().
+class Cursor {
+public:
+    explicit Cursor(Input& in) : in_(in), next_(in.next), end_(in.end) {}
 
-// std::cout's buffer when it is the console's own and writes are plain:
-// the writers then make their characters in it directly. nullptr
-// otherwise.
-OutputBuffer* inPlace()
-{
-    OutputBuffer& own = standardOutput();
-    return std::cout.rdbuf() == &own && plainWrites() ? &own : nullptr;
-}
-
-// Writes n characters to std::cout as std::cout.write does: straight into
-// its buffer when writes are plain (copied in place when it is the
-// console's and has room), badbit once the buffer takes no more.
-void put(const char* s, std::size_t n)
-{
-    if (OutputBuffer* out = inPlace()) {
-        if (char* at = out->room(static_cast<std::ptrdiff_t>(n))) {
-            std::memcpy(at, s, n);
-            out->made(at + n);
-            return;
+    // The byte at the read position, 0 to 255, or -1 at the end of input.
+    int peek()
+    {
+        if (next_ == end_) {
+            const Window w = refill(in_, next_);
+            next_ = w.next;
+            end_ = w.end;
+            if (next_ == end_)
+                return -1;
         }
+        return static_cast<unsigned char>(*next_);
     }
-    if (!plainWrites()) {
-        std::cout.write(s, static_cast<std::streamsize>(n));
-        return;
-    }
-    if (std::cout.rdbuf()->sputn(s, static_cast<std::streamsize>(n)) != static_cast<std::streamsize>(n))
-        std::cout.setstate(std::ios_base::badbit);
-}
+    // Moves past the byte that peek gave.
+    void take() { ++next_; }
+    void done() { in_.next = next_; }
 
-// The characters of a number in the default format at out, at most
-// numberformat::maxLength of them; returns their end. Every not-a-number
-// is "nan", whatever its sign bit.
-char* make(double v, char* out)
+    // The bytes there without a refill, from the read position on.
+    const char* here() const { return next_; }
+    std::size_t buffered() const { return static_cast<std::size_t>(end_ - next_); }
+    void moveTo(const char* p) { next_ = p; }
+
+private:
+    Input& in_;
+    const char* next_;
+    const char* end_;
+};
+
+class DescriptorSource : public console::Source {
+public:
+    explicit DescriptorSource(int fd) : fd_(fd) {}
+    // A read that fails ends the input, as the end of the file does.
+    std::size_t fill(char* to, std::size_t room) override
+    {
+        ssize_t got;
+        do
+            got = ::read(fd_, to, room);
+        while (got < 0 && errno == EINTR);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+class TextSource : public console::Source {
+public:
+    explicit TextSource(std::string_view text) : text_(text) {}
+    std::size_t fill(char* to, std::size_t room) override
+    {
+        const std::size_t n = std::min(room, text_.size());
+        std::memcpy(to, text_.data(), n);
+        text_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view text_;
+};
+
+Input& standardInput()
 {
-    if (v != v) {
-        std::memcpy(out, "nan", 3);
-        return out + 3;
-    }
-    return numberformat::general6(v, out);
+    static DescriptorSource descriptor(STDIN_FILENO);
+    static Input* const input = new Input(descriptor);
+    return *input;
 }
 
-char* make(int v, char* out)
+// Where the console reads and writes now, and what its reads have met.
+struct Current {
+    Input* input;
+    OutputBuffer* output;
+    console::ReadState state;
+};
+
+Current now{&standardInput(), &standardOutput(), {}};
+
+bool isSpace(int c)
 {
-    return numberformat::decimal(v, out);
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// One number, as number() writes it: made in place when std::cout's
-// buffer is the console's and has room, else made aside and put.
+// What every read does first, as the standard stream's sentry: after a
+// failure or the end of input it fails and takes nothing; otherwise it skips
+// white space, and fails at the end of input. True when a character is
+// there to read.
+[[gnu::always_inline]] inline bool startRead(Cursor& at)
+{
+    if (now.state.failed || now.state.ended) {
+        now.state.failed = true;
+        return false;
+    }
+    int c;
+    while (isSpace(c = at.peek()))
+        at.take();
+    if (c < 0) {
+        now.state.failed = true;
+        now.state.ended = true;
+        return false;
+    }
+    return true;
+}
+
+// A person at a terminal who types "2,5" for two and a half is told, on
+// standard error, that the number ended at the comma; standard output stays
+// as it is. Once a run at most: the next read fails at the comma, and no
+// read after a failure takes anything.
+void hintAtComma()
+{
+    if (console::readsStandardInput() && isatty(STDIN_FILENO))
+        console::warn("a number ends at ','; write decimals with a point (2.5)");
+}
+
+// What every number's read does last, given the character it stopped at
+// (-1 at the end of input), after a digit or not.
+[[gnu::always_inline]] inline void endRead(Cursor& at, int stop, bool afterDigit)
+{
+    at.done();
+    if (stop < 0)
+        now.state.ended = true;
+    else if (stop == ',' && afterDigit)
+        hintAtComma();
+}
+
+// Takes a '+' or a '-' at the read position; true for '-'. c is the
+// character there, and then the one after the sign.
+[[gnu::always_inline]] inline bool takeSign(Cursor& at, int& c)
+{
+    if (c != '+' && c != '-')
+        return false;
+    const bool negative = c == '-';
+    at.take();
+    c = at.peek();
+    return negative;
+}
+
+// Counts of places, which a reply of endless digits may make as large as it
+// likes: they stop growing here, far beyond any exponent that matters.
+constexpr long long countLimit = 1'000'000'000'000;
+
+long long counted(long long n)
+{
+    return n < countLimit ? n + 1 : n;
+}
+
+// The digits at p, up to eight of them, all at once: each byte of the
+// eight loaded at p tested and the first that is no digit found without a
+// branch, then the digits before it turned into their value by three
+// multiplications. (Bytes in memory order, so for a little-endian
+// processor.)
+struct Digits {
+    std::uint64_t value;
+    int length;  // 8 when all eight were digits: more may follow
+};
+
+[[gnu::always_inline]] inline Digits eightDigits(const char* p)
+{
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    // A byte is a digit when it is 0x30 to 0x39: its high half 3, and still
+    // 3 with 6 added. (A carry out of a byte of 0xFA or more goes into the
+    // byte after it, past the first that is no digit.)
+    const std::uint64_t other = ((w & high) ^ zeros) | (((w + 0x0606060606060606) & high) ^ zeros);
+    const int length = other ? std::countr_zero(other) / 8 : 8;
+    if (length == 0)
+        return {0, 0};
+    // The digits at the top, zeros below them.
+    std::uint64_t x = (w - zeros) << (8 * (8 - length));
+    x = x * 10 + (x >> 8);
+    x = (((x & 0x000000FF000000FF) * (100 + (1000000ull << 32))) +
+         (((x >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32)))) >>
+        32;
+    return {x & 0xFFFFFFFF, length};
+}
+
+// The number a person types, "-12.5" or "1000", read in one go when it
+// lies whole in the buffer with the character after it: at most seven
+// digits before the point and seven after it, no exponent, and a value
+// exactValue makes. Anything else is left to scanFloat, from the same
+// place. Measured on this machine (GCC 12, -O2): a whole run of Linear
+// Eqn at 100 equations, 10,100 numbers read, takes 0.12 ms more with the
+// scan alone (medians of 400 runs of bench/processes.py, 3.26 ms against
+// 3.15; a trivial run took 2.5 ms in the same rounds).
 template <typename T>
-void writeNumber(T v)
+bool readShort(Cursor& at, T& v)
 {
-    if (!defaultFormat()) {
-        // Not-a-numbers are "nan" in every format; the rest is the stream's.
-        if constexpr (std::is_same_v<T, double>) {
-            if (v != v) {
-                console::text("nan");
-                return;
-            }
-        }
-        std::cout << v;
-        return;
+    // A sign, seven digits, a point and the eight bytes after it.
+    constexpr std::size_t longest = 17;
+    if (at.buffered() < longest)
+        return false;
+    const char* p = at.here();
+    const bool negative = *p == '-';
+    p += *p == '-' || *p == '+';
+    const Digits whole = eightDigits(p);
+    if (whole.length == 8)
+        return false;
+    p += whole.length;
+    std::uint64_t digits = whole.value;
+    int fraction = 0;
+    if (*p == '.') {
+        const Digits part = eightDigits(p + 1);
+        if (part.length == 8 || whole.length + part.length == 0)
+            return false;
+        static constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        digits = digits * scale[part.length] + part.value;
+        fraction = part.length;
+        p += 1 + part.length;
+    } else if (whole.length == 0) {
+        return false;
     }
-    if (OutputBuffer* out = inPlace()) {
-        if (char* at = out->room(numberformat::maxLength)) {
-            out->made(make(v, at));
-            return;
-        }
-    }
-    char digits[numberformat::maxLength];
-    put(digits, static_cast<std::size_t>(make(v, digits) - digits));
+    const int stop = static_cast<unsigned char>(*p);
+    if (stop == 'e' || stop == 'E' || !numbertext::exactValue(negative, digits, -fraction, v))
+        return false;
+    at.moveTo(p);
+    endRead(at, stop, p[-1] != '.');
+    return true;
 }
 
-// console::numbers: number(v) and text(after) for each value. While
-// std::cout's buffer is the console's, writes are plain, the format is the
-// default and the buffer has room, the characters are made in place one
-// value after the other; none of these can change meanwhile, since
-// nothing else is written. Where the buffer is full, one value and its
-// text go the ordinary way (which writes the buffer out), and the
-// conditions are looked at afresh.
-template <typename Wide, typename T>
-void writeEach(std::span<const T> values, std::string_view after)
+// A float or a double: an optional sign; digits, with at most one '.'
+// among them; then, once there has been a digit, an 'e' or 'E' with an
+// optional sign and digits. The number is what strtod makes of the
+// characters taken: none at all (a sign or a point alone), or an 'e' with
+// no digit after it, store 0 and fail. (Apart from readFloat, which reads
+// short numbers without the room a long one takes.)
+template <typename T>
+[[gnu::noinline]] void scanFloat(T& v)
 {
-    const std::ptrdiff_t room = numberformat::maxLength + static_cast<std::ptrdiff_t>(after.size());
-    std::size_t i = 0;
-    while (i < values.size()) {
-        if (OutputBuffer* out = inPlace(); out && defaultFormat()) {
-            for (; i < values.size(); ++i) {
-                char* at = out->room(room);
-                if (!at)
-                    break;
-                char* end = make(static_cast<Wide>(values[i]), at);
-                // A character or two as a rule: copied here rather than by
-                // a call to memcpy.
-                for (char c : after)
-                    *end++ = c;
-                out->made(end);
+    Cursor at(*now.input);
+    numbertext::Decimal d;
+    int c = at.peek();
+    const bool negative = takeSign(at, c);
+    // The digits go into d; their count and the value of the first 19 stay
+    // here while the characters come.
+    int count = 0;
+    std::uint64_t leading = 0;
+    bool dropped = false;
+    bool mantissa = false;
+    bool point = false;
+    bool afterDigit = false;
+    long long whole = 0;  // places before the point, from the first significant digit
+    long long zeros = 0;  // zeros after the point before the first significant digit
+    for (;; at.take(), c = at.peek()) {
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (digit < 10) {
+            mantissa = true;
+            afterDigit = true;
+            if (digit == 0 && count == 0) {
+                if (point)
+                    zeros = counted(zeros);
+                continue;
             }
+            if (count < numbertext::Decimal::maxDigits) {
+                if (count < 19)
+                    leading = leading * 10 + digit;
+                d.digits[count++] = static_cast<char>(c);
+            } else if (digit != 0) {
+                dropped = true;
+            }
+            if (!point)
+                whole = counted(whole);
+        } else if (c == '.' && !point) {
+            point = true;
+            afterDigit = false;
+        } else {
+            break;
         }
-        if (i < values.size()) {
-            writeNumber(static_cast<Wide>(values[i]));
-            console::text(after);
-            ++i;
+    }
+    long long exponent = whole > 0 ? whole : -zeros;
+    bool complete = mantissa;
+    if ((c == 'e' || c == 'E') && mantissa) {
+        at.take();
+        c = at.peek();
+        const bool below = takeSign(at, c);
+        long long written = 0;
+        complete = false;
+        for (unsigned digit; (digit = static_cast<unsigned>(c - '0')) < 10; at.take(), c = at.peek()) {
+            complete = true;
+            if (written < countLimit)
+                written = written * 10 + digit;
         }
+        afterDigit = complete;
+        exponent += below ? -written : written;
+    }
+    constexpr long long largest = numbertext::Decimal::largestExponent;
+    d.negative = negative;
+    d.count = count;
+    d.dropped = dropped;
+    d.exponent = std::clamp(exponent, -largest, largest);
+    d.leading = leading;
+
+    if (!complete) {
+        v = 0;
+        now.state.failed = true;
+    } else if (!numbertext::toValue(d, v)) {
+        v = negative ? -std::numeric_limits<T>::max() : std::numeric_limits<T>::max();
+        now.state.failed = true;
+    }
+    endRead(at, c, afterDigit);
+}
+
+template <typename T>
+void readFloat(T& v)
+{
+    Cursor at(*now.input);
+    if (!startRead(at))
+        return at.done();
+    if (!readShort(at, v)) {
+        at.done();
+        scanFloat(v);
     }
 }
 
@@ -141,54 +395,166 @@ void writeEach(std::span<const T> values, std::string_view after)
 
 namespace console {
 
+void start()
+{
+    if (std::cout.rdbuf() != &standardOutput())
+        std::cout.rdbuf(&standardOutput());
+}
+
 int writeError()
 {
-    OutputBuffer& own = standardOutput();
-    return std::cout.rdbuf() == &own ? own.firstError() : 0;
+    return standardOutput().firstError();
+}
+
+bool readsStandardInput()
+{
+    return now.input == &standardInput();
+}
+
+// An int: an optional sign and decimal digits, every one of them taken. No
+// digit stores 0 and fails; a number beyond the int range stores the
+// largest int of its sign and fails.
+void read(int& v)
+{
+    Cursor at(*now.input);
+    if (!startRead(at))
+        return at.done();
+    int c = at.peek();
+    const bool negative = takeSign(at, c);
+    // The digits' value while it stays below 2^32, beyond every int.
+    std::uint64_t magnitude = 0;
+    bool digits = false;
+    for (unsigned digit; (digit = static_cast<unsigned>(c - '0')) < 10; at.take(), c = at.peek()) {
+        digits = true;
+        if (magnitude < (std::uint64_t(1) << 32))
+            magnitude = magnitude * 10 + digit;
+    }
+    const std::uint64_t largest = negative ? std::uint64_t(1) << 31 : std::numeric_limits<int>::max();
+    if (!digits) {
+        v = 0;
+        now.state.failed = true;
+    } else if (magnitude > largest) {
+        v = negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        now.state.failed = true;
+    } else {
+        // In 64 bits, where -2^31 needs no care.
+        const std::int64_t value = static_cast<std::int64_t>(magnitude);
+        v = static_cast<int>(negative ? -value : value);
+    }
+    endRead(at, c, digits);
+}
+
+void read(float& v)
+{
+    readFloat(v);
+}
+
+void read(double& v)
+{
+    readFloat(v);
+}
+
+int readCharacter()
+{
+    Cursor at(*now.input);
+    const int c = at.peek();
+    if (c >= 0)
+        at.take();
+    at.done();
+    return c;
+}
+
+ReadState readState()
+{
+    return now.state;
 }
 
 void text(std::string_view s)
 {
-    // Without padding, `std::cout << s` is a write of the characters.
-    if (std::cout.width() == 0)
-        put(s.data(), s.size());
-    else
-        std::cout << s;
+    OutputBuffer& out = *now.output;
+    const std::size_t n = s.size();
+    if (n > OutputBuffer::size)
+        return out.put(s.data(), n);
+    char* at = out.room(n);
+    // A character or two as a rule: copied here rather than by a call.
+    for (std::size_t i = 0; i < n; ++i)
+        at[i] = s[i];
+    out.made(at + n);
 }
 
-void line(const char* s)
+void text(char c)
 {
-    std::cout << s << std::endl;
+    OutputBuffer& out = *now.output;
+    char* at = out.room(1);
+    *at = c;
+    out.made(at + 1);
+}
+
+void line(std::string_view s)
+{
+    text(s);
+    endline();
 }
 
 void endline()
 {
-    std::cout << std::endl;
+    text('\n');
 }
 
 void number(double v)
 {
-    writeNumber(v);
+    OutputBuffer& out = *now.output;
+    out.made(numbertext::general6(v, out.room(numbertext::maxLength)));
 }
 
 void number(int v)
 {
-    writeNumber(v);
+    OutputBuffer& out = *now.output;
+    out.made(numbertext::decimal(v, out.room(numbertext::maxLength)));
 }
 
-void numbers(std::span<const float> values, std::string_view after)
+void flush()
 {
-    writeEach<double>(values, after);
+    now.output->pubsync();
 }
 
-void numbers(std::span<const double> values, std::string_view after)
+struct Redirect::Saved {
+    Saved(std::string_view text, Source* given, bool keepOutput)
+        : text(text), input(given ? *given : this->text), output(keepOutput ? &kept : nullptr)
+    {
+    }
+    TextSource text;
+    Input input;
+    std::string kept;
+    OutputBuffer output;
+    Current previous = now;
+};
+
+Redirect::Redirect(std::string_view input, bool keepOutput)
+    : saved_(std::make_unique<Saved>(input, nullptr, keepOutput))
 {
-    writeEach<double>(values, after);
+    now = {&saved_->input, &saved_->output, {}};
 }
 
-void numbers(std::span<const int> values, std::string_view after)
+Redirect::Redirect(Source& input, bool keepOutput) : saved_(std::make_unique<Saved>("", &input, keepOutput))
 {
-    writeEach<int>(values, after);
+    now = {&saved_->input, &saved_->output, {}};
+}
+
+Redirect::~Redirect()
+{
+    now = saved_->previous;
+}
+
+std::string Redirect::output()
+{
+    saved_->output.pubsync();
+    return std::exchange(saved_->kept, {});
+}
+
+std::string Redirect::unread()
+{
+    return saved_->input.rest();
 }
 
 } // namespace console

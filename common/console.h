@@ -1,51 +1,154 @@
-// Console output for every dialog: prompts, fragments and numbers.
+// The console of the dialogs: the prompts and numbers they write on
+// standard output and the numbers they read from standard input. The
+// dialogs read and write through nothing else.
 //
-// Numbers use the standard stream's default format (six significant
-// digits, general notation), with "inf"/"-inf", "nan" for every
-// not-a-number whatever its sign bit, and "-0" for negative zero.
+// Reading, as the standard stream's formatted extraction in the classic
+// locale reads an int, a float or a double: leading white space, blank lines
+// included, is skipped, and a read stops at the first character that cannot
+// continue the number, leaving it for the next read. A reply from which no
+// number can be formed stores 0 and fails the input; a number beyond the
+// type's range stores the type's largest value of that sign and fails it
+// too; at the end of input, or once the input has failed, a read takes
+// nothing and leaves its variable as it was. A number's read takes the same
+// small room whatever its length.
+//
+// Writing numbers: the standard stream's default format (at most six
+// significant digits, general notation), "inf" and "-inf", "nan" for every
+// not-a-number whatever its sign bit, "-0" for a negative zero; a float is
+// written as its value widened to double.
+//
+// Standard output is written out when its bytes must be seen: before the
+// program waits for standard input, before the key wait and at the end of
+// the run (app/streams.cpp); otherwise only when its buffer is full.
 #pragma once
 
-#include <span>
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace console {
 
-// Readies std::cin and std::cout for the dialogs: buffers of their own
-// instead of stdio's (std::cout's writes to descriptor 1 itself, see
-// common/output_buffer.h), and the fast number reader behind std::cin
-// (reads stay `std::cin >> v`, or readEach of common/prompt.h, with the
-// standard stream's results to the bit). Called once, first thing in main,
-// before any input or output on the standard streams; later calls do
-// nothing.
+// Called once, first thing in main: std::cout then writes through the
+// console's own buffer, so that anything written through it keeps its
+// place among the dialogs' bytes, and flushing std::cout at the end of the
+// run writes out the console's. Later calls change nothing.
 void start();
 
-// The errno of the first write to standard output that failed, while
-// std::cout writes through the buffer of start; 0 while none has, or when
-// std::cout has another buffer.
+// The errno of the first write to standard output that failed; 0 while
+// none has.
 int writeError();
 
-// True while std::cin reads the program's standard input, false while a
-// caller has handed it another buffer (the fuzzer and the tests do).
+// True while the console reads the program's standard input, false while a
+// Redirect (below) hands it other bytes.
 bool readsStandardInput();
+
+// --- Reading ---------------------------------------------------------------
+
+void read(int& v);
+void read(float& v);
+void read(double& v);
+
+// Reads the values in order, as read(v) one after the other.
+template <typename First, typename Second, typename... Rest>
+void read(First& first, Second& second, Rest&... rest)
+{
+    read(first);
+    read(second, rest...);
+}
+
+// Takes one character of the input, whatever the reads have left, and
+// returns its code (0 to 255), or -1 at the end of input. For the key wait
+// away from a terminal.
+int readCharacter();
+
+// What the reads have met so far: `failed` once a reply formed no number or
+// one beyond its type's range, or a read found the input ended or failed;
+// `ended` once a read ran into the end of input.
+struct ReadState {
+    bool failed = false;
+    bool ended = false;
+    bool operator==(const ReadState&) const = default;
+};
+ReadState readState();
+
+// --- Writing ---------------------------------------------------------------
 
 // Writes the text as it stands, no end of line.
 void text(std::string_view s);
-
-// Writes the text, then an end of line (newline and flush).
-void line(const char* s);
-
-// Writes an end of line (newline and flush).
+void text(char c);
+// Writes the text, then an end of line.
+void line(std::string_view s);
 void endline();
 
 void number(double v);
 inline void number(float v) { number(static_cast<double>(v)); }
 void number(int v);
 
-// Writes every value as number does, each followed by the text after: the
-// characters of number(values[0]), text(after), number(values[1]),
-// text(after) and so on, made faster for a long row.
-void numbers(std::span<const float> values, std::string_view after);
-void numbers(std::span<const double> values, std::string_view after);
-void numbers(std::span<const int> values, std::string_view after);
+// Writes out what standard output holds.
+void flush();
+
+// --- Prompts ---------------------------------------------------------------
+
+// Writes the prompt and an end of line, then reads the values in order.
+template <typename... T>
+void ask(std::string_view prompt, T&... values)
+{
+    line(prompt);
+    read(values...);
+}
+
+// Writes the prompt and an end of line, then reads one value of type T,
+// which stays 0 when the read takes nothing.
+template <typename T>
+T ask(std::string_view prompt)
+{
+    T value{};
+    ask(prompt, value);
+    return value;
+}
+
+// Writes the prompt with no end of line, then reads the values in order.
+template <typename... T>
+void askInline(std::string_view prompt, T&... values)
+{
+    text(prompt);
+    read(values...);
+}
+
+// --- Other bytes, for the tests, the fuzzer and the benchmarks ----------
+
+// Bytes to read in place of standard input.
+class Source {
+public:
+    virtual ~Source() = default;
+    // Puts up to `room` bytes at `to`; returns how many, 0 at the end.
+    virtual std::size_t fill(char* to, std::size_t room) = 0;
+};
+
+// While one lives, the console reads its bytes instead of standard input,
+// starting with a fresh ReadState, and keeps what it writes in memory (or
+// drops it) instead of writing standard output; the console's standard
+// input and output, and their state, come back untouched when it goes. One
+// may stand inside another.
+class Redirect {
+public:
+    // Reads the text (which must outlive the Redirect).
+    explicit Redirect(std::string_view input = {}, bool keepOutput = true);
+    // Reads what the source gives.
+    explicit Redirect(Source& input, bool keepOutput = true);
+    ~Redirect();
+    Redirect(const Redirect&) = delete;
+    Redirect& operator=(const Redirect&) = delete;
+
+    // Everything written since the last call (nothing, unless keepOutput).
+    std::string output();
+    // Takes the rest of the input: what the reads have left.
+    std::string unread();
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 
 } // namespace console

@@ -16,9 +16,14 @@ void setProgramName(const char* name)
     programName = name;
 }
 
-void fail(int status, std::string_view message)
+void warn(std::string_view message)
 {
     std::fprintf(stderr, "%s: %.*s\n", programName, static_cast<int>(message.size()), message.data());
+}
+
+void fail(int status, std::string_view message)
+{
+    warn(message);
     std::exit(status);
 }
 

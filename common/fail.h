@@ -1,6 +1,7 @@
 // The one way the program ends on a fault of its own: one line on standard
 // error, "calculator: MESSAGE", then exit with the status (1 for a fault of
-// the machine or the terminal, 2 for a bad command line or setting).
+// the machine or the terminal, 2 for a bad command line or setting); and the
+// same line for a word to the user on the way.
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@ namespace console {
 // The name in front of every message: "calculator" unless a program of
 // the build (keypad_icon) says otherwise.
 void setProgramName(const char* name);
+
+// Writes the line "calculator: MESSAGE" on standard error and goes on.
+void warn(std::string_view message);
 
 // Writes the line and ends the program through exit, so that standard
 // output is flushed and checked as on every other way out.

@@ -4,32 +4,17 @@
 // first.
 #include "common/keywait.h"
 
+#include "common/console.h"
 #include "common/fail.h"
 #include "common/signal_watch.h"
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iostream>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-// The buffer std::cin reads when the program starts. A caller that hands
-// std::cin another buffer (the fuzzer does) takes its key from that buffer,
-// never from the terminal.
-std::streambuf* const startupInput = std::cin.rdbuf();
-
-// True when std::cin reads the program's standard input: its buffer from the
-// start, or the file buffer the library puts in its place when stdio
-// synchronisation is switched off.
-bool readsStandardInput()
-{
-    std::streambuf* in = std::cin.rdbuf();
-    return in == startupInput || dynamic_cast<std::filebuf*>(in) != nullptr;
-}
 
 // Puts the terminal in the given modes, whatever signal comes meanwhile.
 void setModes(const termios& modes)
@@ -111,7 +96,7 @@ namespace console {
 
 int waitKey()
 {
-    std::cout.flush();
+    flush();
     // On a terminal, wait for a fresh key press: anything left over from the
     // last typed line does not count as the key.
     if (readsStandardInput()) {
@@ -119,10 +104,9 @@ int waitKey()
         if (key != -2)
             return key;
     }
-    // Not a terminal: take one character from the same buffer the dialogs
-    // read from, whatever state the stream is in.
-    int c = std::cin.rdbuf()->sbumpc();
-    return c == std::char_traits<char>::eof() ? -1 : c;
+    // Not a terminal: take one character of what the dialogs read, whatever
+    // their reads have met.
+    return readCharacter();
 }
 
 } // namespace console

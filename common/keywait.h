@@ -15,8 +15,8 @@ namespace console {
 // during the wait ends the program: "calculator: lost the terminal" on
 // standard error and status 1, unless the hang-up's SIGHUP ends it first.
 //
-// Otherwise (a pipe, a file, or a buffer handed to std::cin): takes exactly
-// one character from the buffer std::cin reads, so whatever follows it is
+// Otherwise (a pipe, a file, or the bytes of a console::Redirect): takes
+// exactly one character of what the dialogs read, so whatever follows it is
 // still there for the next read; at the end of input it returns at once.
 //
 // Returns the character's code (0 to 255), or -1 when there was none (at the

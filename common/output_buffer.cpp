@@ -5,15 +5,32 @@
 #include <cstring>
 #include <unistd.h>
 
+OutputBuffer::OutputBuffer(int fd) : fd_(fd)
+{
+    setp(buffer_, buffer_ + size);
+}
+
+OutputBuffer::OutputBuffer(std::string* kept) : kept_(kept)
+{
+    setp(buffer_, buffer_ + size);
+}
+
 // Writes what is buffered, all of it, and empties the buffer. A write cut
 // short goes on with the rest, one interrupted by a signal is made again;
-// any other failure notes its reason, drops what is left (the stream is
-// bad from then on and writes nothing more) and returns false.
+// any other failure notes its reason and drops the rest, as it drops
+// everything after it. False once a write has failed.
 bool OutputBuffer::drain()
 {
     const char* next = pbase();
     const char* const end = pptr();
-    setp(buffer_, buffer_ + sizeof buffer_);
+    setp(buffer_, buffer_ + size);
+    if (firstError_)
+        return false;
+    if (fd_ < 0) {
+        if (kept_)
+            kept_->append(next, end);
+        return true;
+    }
     while (next < end) {
         const ssize_t written = write(fd_, next, static_cast<std::size_t>(end - next));
         if (written > 0) {
@@ -23,8 +40,7 @@ bool OutputBuffer::drain()
         } else {
             // A write of nothing at all would come back to the same point
             // for ever: it counts as a failure.
-            if (!firstError_)
-                firstError_ = written < 0 && errno ? errno : EIO;
+            firstError_ = written < 0 && errno ? errno : EIO;
             return false;
         }
     }

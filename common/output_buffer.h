@@ -1,23 +1,43 @@
-// The buffer behind std::cout: the program's standard output written to
-// its descriptor directly, with the reason of the first write that failed
-// kept for the end of the run.
+// The console's output buffer: the program's standard output written to its
+// descriptor directly, with the reason of the first write that failed kept
+// for the end of the run. It is a std::streambuf so that std::cout can
+// share it (see console::start).
 #pragma once
 
 #include <cstddef>
 #include <streambuf>
+#include <string>
 
 class OutputBuffer : public std::streambuf {
 public:
-    explicit OutputBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    // Writes to the descriptor.
+    explicit OutputBuffer(int fd);
+    // Keeps what is written in memory instead (or drops it, given nullptr):
+    // for the tests, the fuzzer and the benchmarks.
+    explicit OutputBuffer(std::string* kept);
 
-    // The errno of the first write that failed, 0 while none has.
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // The errno of the first write that failed, 0 while none has. After a
+    // failure nothing more is written: what follows is dropped, and every
+    // flush fails.
     int firstError() const { return firstError_; }
 
-    // For the console's writers, which make their characters in place: the
-    // put position when n characters fit before the end of the buffer,
-    // else nullptr; then the end of what was made there.
-    char* room(std::ptrdiff_t n) { return epptr() - pptr() >= n ? pptr() : nullptr; }
+    // Where the console makes up to `size` characters (at most the
+    // buffer's size): the put position, once the buffer has room for them;
+    // then made() with the end of what it made there.
+    char* room(std::size_t size)
+    {
+        if (static_cast<std::size_t>(epptr() - pptr()) < size)
+            drain();
+        return pptr();
+    }
     void made(char* end) { pbump(static_cast<int>(end - pptr())); }
+
+    void put(const char* s, std::size_t n) { xsputn(s, static_cast<std::streamsize>(n)); }
+
+    static constexpr std::size_t size = 1 << 14;
 
 protected:
     int_type overflow(int_type c) override;
@@ -27,12 +47,13 @@ protected:
 private:
     bool drain();
 
-    int fd_;
+    int fd_ = -1;
+    std::string* kept_ = nullptr;
     int firstError_ = 0;
-    char buffer_[8192];
+    char buffer_[size];
 };
 
-// The buffer console::start gives std::cout, on descriptor 1. Made on the
-// first call and never destroyed: the library flushes std::cout once more
-// after the program's static objects are gone.
+// The buffer of the program's standard output, on descriptor 1. Made on the
+// first call and never destroyed: the library flushes std::cout, which
+// shares it, once more after the program's static objects are gone.
 OutputBuffer& standardOutput();

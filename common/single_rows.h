@@ -6,9 +6,8 @@
 // every element on its own, as that loop writes it.
 void subtractScaled(float* row, const double* pivot, double factor, int first, int last);
 
-// The same with the four-at-a-time AVX loop used or not (avx true only
-// where subtractScaledUsesAvx()): for the tests, which prove both ways.
-void subtractScaled(float* row, const double* pivot, double factor, int first, int last, bool avx);
-
-// True where this build and the processor run the AVX loop.
-bool subtractScaledUsesAvx();
+// The widths of register the loop is compiled for, SSE2 everywhere on
+// x86-64: for the tests, which prove each that the processor has.
+enum class RowWidth { sse2, avx, avx512 };
+bool processorHas(RowWidth width);
+void subtractScaled(float* row, const double* pivot, double factor, int first, int last, RowWidth width);

@@ -3,7 +3,6 @@
 #include "mathlib/dialogs.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "common/console.h"
 #include "common/int32.h"
-#include "common/prompt.h"
 #include "mathlib/elementary.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/int32.h"
+#include "mathlib/circular.h"
 
 #include <cstdint>
 #include <limits>
@@ -235,17 +236,7 @@ double sinefunction(double x)
 // never falls below about 0.0075 apart from +-90.
 double cosinefunction(double x)
 {
-    double s1 = sinefunction(x);
-    double s2 = sinefunction(x);
-    float b = static_cast<float>(powerfunction(1 - s2 * s1, 0.5));
-    x = reduceDegrees(x);
-    if (x == 90 || x == -90) {
-        console::text("0");
-        return 0;
-    }
-    if (-90 < x && x < 90)
-        return b;
-    return -b;
+    return circular::cosine<sinefunction, powerfunction, reduceDegrees>(x);
 }
 
 // tangentfunction(x): sinefunction(x) / cosinefunction(x), the sine first.
@@ -254,9 +245,7 @@ double cosinefunction(double x)
 // Accuracy: the cosine's single precision (45 gives 1.0000000171).
 double tangentfunction(double x)
 {
-    double s = sinefunction(x);
-    double c = cosinefunction(x);
-    return s / c;
+    return circular::tangent<sinefunction, powerfunction, reduceDegrees>(x);
 }
 
 // sineinverse(x): arcsine in degrees.

@@ -250,6 +250,16 @@ const Ops& start()
     return *ops;
 }
 
+canvas::Input pressOn(int button)
+{
+    const canvas::Button& b = app.buttons[static_cast<std::size_t>(button)];
+    canvas::Input in;
+    in.press = true;
+    in.x = static_cast<int>(b.x);
+    in.y = static_cast<int>(b.y);
+    return in;
+}
+
 int findButton(std::string_view reply)
 {
     const std::span<const canvas::Button> buttons = app.buttons;

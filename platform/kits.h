@@ -100,6 +100,28 @@ const canvas::Application& application();
 // by name.
 int findButton(std::string_view reply);
 
+// A press at the centre of the button (an index into the application's
+// buttons), in whole keypad pixels: what a click there gives.
+canvas::Input pressOn(int button);
+
+// The operations of a kit that shows nothing and takes its press otherwise
+// (the press named on the command line, the line menu): everything but open
+// and input does nothing.
+constexpr Ops showingNothing(void (*open)(const char*, int, int), canvas::Input (*input)(bool))
+{
+    return {open,
+            [] {},
+            input,
+            [](float, int) {},
+            [](const char*, Color) {},
+            [](const Sprite&) {},
+            [](const Sprite&, bool, bool) {},
+            [](const Sprite&, Color, bool) {},
+            [](const Sprite&) {},
+            [](const Sprite*) {},
+            [] { return true; }};
+}
+
 } // namespace kits
 
 // What the built-in kits supply to their entries in the table, each from a

@@ -1,9 +1,11 @@
 // Literal full-length versions of the shortened series of the elementary
 // functions: every loop runs its whole written length, with no early stop.
+// The cosine and the tangent have no loop of their own: they are the
+// library's identities over the full-length sine and power.
 #include "reference/mathlib_reference.h"
 
-#include "common/console.h"
 #include "common/int32.h"
+#include "mathlib/circular.h"
 
 #include <cmath>
 #include <cstdint>
@@ -125,26 +127,16 @@ double sine(double x)
     return sum;
 }
 
+// The library's own identities over the full-length sine and power and
+// the turn-by-turn reduction.
 double cosine(double x)
 {
-    double s1 = sine(x);
-    double s2 = sine(x);
-    float b = static_cast<float>(power(1 - s2 * s1, 0.5));
-    x = reduce(x);
-    if (x == 90 || x == -90) {
-        console::text("0");
-        return 0;
-    }
-    if (-90 < x && x < 90)
-        return b;
-    return -b;
+    return circular::cosine<sine, power, reduce>(x);
 }
 
 double tangent(double x)
 {
-    double s = sine(x);
-    double c = cosine(x);
-    return s / c;
+    return circular::tangent<sine, power, reduce>(x);
 }
 
 // 10000 further terms after the argument.

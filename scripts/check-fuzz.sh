@@ -4,7 +4,9 @@
 # from the case tables. Run from anywhere, with build/ already built.
 #
 # FUZZ_SECONDS (default 60) is the wall-clock time for the fuzzing, shared out
-# over the 36 buttons; FUZZ_JOBS (default: cores, at most 4) runs in parallel.
+# over the buttons, as many as the keypad table has (the fuzzer's first byte
+# is a button's index in it); FUZZ_JOBS (default: cores, at most 4) runs in
+# parallel.
 source "$(dirname "$0")/lib/check.sh"
 
 check_fuzz() {
@@ -36,20 +38,32 @@ check_fuzz() {
     return
   fi
 
+  # The buttons, in the keypad table's order: the fuzzer's first byte is an
+  # index into it.
+  local labels
+  if [ ! -r "$KEYPAD_TABLE" ]; then
+    fail "fuzz: no keypad table at $KEYPAD_TABLE (build the project first)"
+    return
+  fi
+  mapfile -t labels < <(awk -F'\t' '!/^#/ && NF { print $1 }' "$KEYPAD_TABLE")
+  local count=${#labels[@]}
+  if [ "$count" -eq 0 ]; then
+    fail "fuzz: the keypad table $KEYPAD_TABLE names no button"
+    return
+  fi
+  local last=$((count - 1))
+
   rm -rf "$dir/corpus" "$dir/logs" "$dir/artifacts"
   mkdir -p "$dir/logs" "$dir/artifacts"
   python3 fuzz/make_corpus.py "$dir/corpus/seeds" tests/cases/*.txt || { fail "fuzz: no corpus"; return; }
 
   local par=${FUZZ_JOBS:-$((jobs < 4 ? jobs : 4))}
-  local per=$(( ${FUZZ_SECONDS:-60} * par / 36 ))
+  local per=$(( ${FUZZ_SECONDS:-60} * par / count ))
   [ "$per" -ge 1 ] || per=1
-  echo "36 buttons, $per s each, $par at a time"
-
-  local labels
-  mapfile -t labels < <(awk -F'\t' '!/^#/ { print $1 }' "$KEYPAD_TABLE")
+  echo "$count buttons, $per s each, $par at a time"
 
   local i running=0
-  for i in $(seq 0 35); do
+  for i in $(seq 0 "$last"); do
     local nn
     nn=$(printf %02d "$i")
     mkdir -p "$dir/corpus/work/$nn"
@@ -70,7 +84,7 @@ check_fuzz() {
 
   local total=0 bad=0
   printf '%-4s %-14s %12s %9s  %s\n' idx button executions exec/s result
-  for i in $(seq 0 35); do
+  for i in $(seq 0 "$last"); do
     local nn log rc execs rate result
     nn=$(printf %02d "$i")
     log=$dir/logs/$nn.log
@@ -91,10 +105,10 @@ check_fuzz() {
     local art
     for art in "$dir"/artifacts/*; do
       [ -e "$art" ] || continue
-      echo "--- $art (button $(( $(od -An -tu1 -N1 "$art") % 36 )), input after the first byte):"
+      echo "--- $art (button $(( $(od -An -tu1 -N1 "$art") % count )), input after the first byte):"
       tail -c +2 "$art" | od -c | head -20
     done
-    for i in $(seq 0 35); do
+    for i in $(seq 0 "$last"); do
       nn=$(printf %02d "$i")
       if [ "$(cat "$dir/logs/$nn.rc" 2>/dev/null)" != 0 ]; then
         echo "--- log of button $i (${labels[$i]}):"

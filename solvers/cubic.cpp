@@ -3,7 +3,6 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 #include "common/single.h"
 
 // The discriminant 18abcd - 4b^3 d + b^2 c^2 - 4ac^3 - 27a^2 d^2: each term

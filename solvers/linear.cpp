@@ -3,13 +3,10 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 #include "common/single.h"
 #include "common/single_rows.h"
 
-#include <cstddef>
 #include <cstring>
-#include <span>
 
 namespace {
 
@@ -45,13 +42,13 @@ void lineareqn()
         return;
     }
     console::line("Give the coefficient matrix of the simultaneous linear equations");
-    // Row by row, as for i, for j: read(MatA[i][j]); a count of 0 or
-    // less reads nothing.
-    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-    for (std::size_t i = 0; i < count; ++i)
-        console::readEach(std::span<float>(MatA[i], count));
+    // Row by row; a count of 0 or less reads nothing.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            console::read(MatA[i][j]);
     console::line("Guve the constant matrix");
-    console::readEach(std::span<float>(MatB, count));
+    for (int i = 0; i < n; ++i)
+        console::read(MatB[i]);
 
     // The pivot row, widened to double once for all the rows below it
     // (widening is exact, so each product is the one written).
@@ -84,8 +81,11 @@ void lineareqn()
         }
     }
 
-    for (std::size_t i = 0; i < count; ++i) {
-        console::numbers(std::span<const float>(MatA[i], count), " ");
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            console::number(MatA[i][j]);
+            console::text(' ');
+        }
         console::text(" ");
         console::number(MatB[i]);
         console::endline();

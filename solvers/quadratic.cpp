@@ -2,7 +2,6 @@
 #include "solvers/solvers.h"
 
 #include "common/console.h"
-#include "common/prompt.h"
 #include "mathlib/elementary.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "common/fail.h"
 #include "platform/fltk/pixels.h"
+#include "platform/span.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -127,22 +128,12 @@ int keypadPixel(int d)
     return window_pixels::keypadPixel(d, scale);
 }
 
-// The whole pixels covered by a centred extent: ceil(c - size/2) to
-// floor(c + size/2), both ends included.
-struct Span {
-    int first, last;
-};
-
-Span span(double centre, double size)
-{
-    return {static_cast<int>(std::ceil(centre - size / 2)), static_cast<int>(std::floor(centre + size / 2))};
-}
-
 void drawRectangle(const Sprite& s)
 {
-    Span xs = span(s.x(), s.width());
-    Span ys = span(s.y(), s.height());
-    if (xs.last < xs.first || ys.last < ys.first)
+    // The keypad pixels the face covers.
+    const kits::Span xs = kits::covered(s.x(), s.width());
+    const kits::Span ys = kits::covered(s.y(), s.height());
+    if (xs.empty() || ys.empty())
         return;
     int left = devicePixel(xs.first), top = devicePixel(ys.first);
     int w = devicePixel(xs.last + 1) - left;

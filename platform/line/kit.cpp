@@ -66,8 +66,6 @@ void open(const char*, int, int)
         terminal = fd;
 }
 
-void close() {}
-
 canvas::Input input(bool)
 {
     const auto buttons = kits::application().buttons;
@@ -85,35 +83,17 @@ canvas::Input input(bool)
             return in;
         }
         int button = kits::findButton(trimmed(reply));
-        if (button >= 0) {
-            in.press = true;
-            in.x = static_cast<int>(buttons[static_cast<std::size_t>(button)].x);
-            in.y = static_cast<int>(buttons[static_cast<std::size_t>(button)].y);
-            return in;
-        }
+        if (button >= 0)
+            return kits::pressOn(button);
         say("No such button; a number from 1 to " + std::to_string(buttons.size()) + " or a label: ");
     }
-}
-
-void pause(float, int) {}
-void colorLookup(const char*, Color) {}
-void shapeAdded(const Sprite&) {}
-void fillChanged(const Sprite&, bool, bool) {}
-void colorChanged(const Sprite&, Color, bool) {}
-void shapeRemoved(const Sprite&) {}
-void focus(const Sprite*) {}
-
-bool finishOutput()
-{
-    return true;
 }
 
 } // namespace
 
 namespace kits {
 
-const Ops lineOps = {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved,
-                     focus, finishOutput};
+const Ops lineOps = showingNothing(open, input);
 
 const char* probeLine()
 {

@@ -11,37 +11,17 @@ namespace {
 int pressed = -1;
 
 void open(const char*, int, int) {}
-void close() {}
 
 canvas::Input input(bool)
 {
-    const canvas::Button& button = kits::application().buttons[static_cast<std::size_t>(pressed)];
-    canvas::Input in;
-    in.press = true;
-    in.x = static_cast<int>(button.x);
-    in.y = static_cast<int>(button.y);
-    return in;
-}
-
-void pause(float, int) {}
-void colorLookup(const char*, Color) {}
-void shapeAdded(const Sprite&) {}
-void fillChanged(const Sprite&, bool, bool) {}
-void colorChanged(const Sprite&, Color, bool) {}
-void shapeRemoved(const Sprite&) {}
-void focus(const Sprite*) {}
-
-bool finishOutput()
-{
-    return true;
+    return kits::pressOn(pressed);
 }
 
 } // namespace
 
 namespace kits {
 
-const Ops pressOps = {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved,
-                      focus, finishOutput};
+const Ops pressOps = showingNothing(open, input);
 
 std::string acceptPress(const char* argument)
 {

@@ -495,11 +495,9 @@ int escapeDelay()
 
 std::string unusable()
 {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return "standard input and output are not a terminal";
+    // That standard input and output are a terminal and TERM is set has
+    // been seen before the module was loaded (the table of kits' probe).
     const char* term = std::getenv("TERM");
-    if (!term || !*term)
-        return "TERM is not set, so the type of the terminal is not known";
     // The description alone, read with nothing written to the terminal.
     const std::string type = std::string("the terminal type '") + term + "'";
     int error = 0;

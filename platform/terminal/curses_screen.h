@@ -15,7 +15,8 @@ namespace termkit {
 
 // Why the keypad cannot be shown on this terminal, as the end of a sentence
 // ("the terminal type 'dumb' cannot move the cursor"), or "" when it can.
-// Writes nothing to the terminal.
+// Writes nothing to the terminal. Standard input and output are a terminal
+// and TERM is set: the table of kits has looked before loading the module.
 std::string unusable();
 
 // Takes the terminal over: alternate screen, keys neither echoed nor

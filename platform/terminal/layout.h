@@ -3,6 +3,8 @@
 // on its own.
 #pragma once
 
+#include "platform/span.h"
+
 #include <string>
 #include <vector>
 
@@ -29,11 +31,8 @@ struct Grid {
     int canvasY(int row) const;
 };
 
-// Whole cells, both ends included; empty when first > last.
-struct Span {
-    int first = 0, last = -1;
-    bool empty() const { return first > last; }
-};
+// Whole cells, both ends included.
+using kits::Span;
 
 // A rectangle covers exactly the cells whose canvas points lie on it, edges
 // included.

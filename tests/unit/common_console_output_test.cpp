@@ -1,8 +1,8 @@
-// The console's output: the buffer std::cout writes through (what reaches
-// the descriptor and when, the first write error kept), and
-// console::numbers against number and text, whose characters it makes in
-// place. Writes through the program's own buffer go to a temporary file
-// put on descriptor 1 for the length of a test.
+// The console's output: the buffer of standard output (what reaches the
+// descriptor and when, the first write error kept and nothing written
+// after it), and console::number and text, whose characters must be the
+// standard stream's, through standard output itself (descriptor 1 on a
+// temporary file for the length of a test) and through a Redirect.
 #include "common/console.h"
 #include "common/output_buffer.h"
 #include "tests/unit/test_scale.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <limits>
@@ -21,7 +22,6 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -51,12 +51,14 @@ struct Pipe {
     }
 };
 
+constexpr std::size_t size = OutputBuffer::size;
+
 TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
 {
     Pipe p;
     OutputBuffer buffer(p.ends[1]);
     const std::string line(100, 'a');
-    EXPECT_EQ(buffer.sputn(line.data(), 100), 100);
+    buffer.put(line.data(), line.size());
     EXPECT_EQ(drainPipe(p.ends[0]), "");
     EXPECT_EQ(buffer.pubsync(), 0);
     EXPECT_EQ(drainPipe(p.ends[0]), line);
@@ -64,86 +66,98 @@ TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
     EXPECT_EQ(drainPipe(p.ends[0]), "");
 
     // A buffer's worth stays until one more character comes.
-    const std::string full(8192, 'b');
-    EXPECT_EQ(buffer.sputn(full.data(), 8192), 8192);
+    const std::string full(size, 'b');
+    buffer.put(full.data(), full.size());
     EXPECT_EQ(drainPipe(p.ends[0]), "");
-    EXPECT_EQ(buffer.sputc('c'), 'c');
+    buffer.put("c", 1);
     EXPECT_EQ(drainPipe(p.ends[0]), full);
 
     // Longer than the buffer: written out a buffer's worth at a time.
-    const std::string longer(3 * 8192 + 5, 'd');
-    EXPECT_EQ(buffer.sputn(longer.data(), static_cast<std::streamsize>(longer.size())),
-              static_cast<std::streamsize>(longer.size()));
-    EXPECT_EQ(drainPipe(p.ends[0]), "c" + longer.substr(0, 3 * 8192 - 1));
+    const std::string longer(3 * size + 5, 'd');
+    buffer.put(longer.data(), longer.size());
+    std::string written = "c";
+    written.append(longer, 0, 3 * size - 1);
+    EXPECT_EQ(drainPipe(p.ends[0]), written);
     EXPECT_EQ(buffer.pubsync(), 0);
-    EXPECT_EQ(drainPipe(p.ends[0]), longer.substr(3 * 8192 - 1));
+    EXPECT_EQ(drainPipe(p.ends[0]), longer.substr(3 * size - 1));
+
+    // Made in place: written out first when it has no room.
+    buffer.put(full.data(), size - 3);
+    char* at = buffer.room(3);
+    std::memcpy(at, "xyz", 3);
+    buffer.made(at + 3);
+    EXPECT_EQ(drainPipe(p.ends[0]), "");
+    at = buffer.room(2);
+    EXPECT_EQ(drainPipe(p.ends[0]), full.substr(0, size - 3) + "xyz");
+    buffer.made(at);
     EXPECT_EQ(buffer.firstError(), 0);
 }
 
-// The first failure's reason is kept whatever fails later; what could not
-// be written is dropped, and what comes after it is written once the
-// descriptor takes it again.
-TEST(OutputBuffer, KeepsTheFirstWriteError)
+// The first failure's reason is kept; what could not be written is
+// dropped, and so is everything after it, even when the descriptor would
+// take it again; every flush after it fails.
+TEST(OutputBuffer, KeepsTheFirstWriteErrorAndWritesNothingMore)
 {
     const int fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
     OutputBuffer buffer(fd);
-    EXPECT_EQ(buffer.sputn("lost", 4), 4);
+    buffer.put("lost", 4);
     EXPECT_EQ(buffer.pubsync(), -1);
     EXPECT_EQ(buffer.firstError(), ENOSPC);
 
-    // The same descriptor number, now open for reading only: EBADF.
+    // The same descriptor number, now open for reading only: EBADF, but the
+    // reason kept is the first.
     const int readOnly = open("/dev/null", O_RDONLY);
     ASSERT_GE(readOnly, 0);
     dup2(readOnly, fd);
     close(readOnly);
-    EXPECT_EQ(buffer.sputn("also lost", 9), 9);
+    buffer.put("also lost", 9);
     EXPECT_EQ(buffer.pubsync(), -1);
     EXPECT_EQ(buffer.firstError(), ENOSPC);
 
-    // A pipe there: only what came after the failures arrives.
+    // A pipe there: nothing more arrives.
     Pipe p;
     dup2(p.ends[1], fd);
-    EXPECT_EQ(buffer.sputn("kept", 4), 4);
-    EXPECT_EQ(buffer.pubsync(), 0);
-    EXPECT_EQ(drainPipe(p.ends[0]), "kept");
+    const std::string more(3 * size, 'm');
+    buffer.put(more.data(), more.size());
+    EXPECT_EQ(buffer.pubsync(), -1);
+    EXPECT_EQ(drainPipe(p.ends[0]), "");
     EXPECT_EQ(buffer.firstError(), ENOSPC);
     close(fd);
 }
 
-TEST(OutputBuffer, FullBufferOnAFailingDescriptor)
+TEST(OutputBuffer, KeptInMemoryOrDropped)
 {
-    const int fd = open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    OutputBuffer buffer(fd);
-    const std::string text(3 * 8192, 'x');
-    EXPECT_EQ(buffer.sputn(text.data(), static_cast<std::streamsize>(text.size())), 8192);
-    EXPECT_EQ(buffer.firstError(), ENOSPC);
-    close(fd);
+    std::string kept;
+    OutputBuffer memory(&kept);
+    const std::string text(2 * size + 7, 'k');
+    memory.put(text.data(), text.size());
+    EXPECT_EQ(kept, text.substr(0, 2 * size));
+    EXPECT_EQ(memory.pubsync(), 0);
+    EXPECT_EQ(kept, text);
+
+    OutputBuffer dropped(nullptr);
+    dropped.put(text.data(), text.size());
+    EXPECT_EQ(dropped.pubsync(), 0);
+    EXPECT_EQ(dropped.firstError(), 0);
 }
 
-// For one test: descriptor 1 on a temporary file and std::cout on the
-// program's own buffer, as the calculator has them.
+// For one test: descriptor 1 on a temporary file, with the console writing
+// to standard output as the calculator has it.
 class OnStandardOutput {
 public:
     OnStandardOutput()
     {
         console::start();
-        std::cout.flush();
+        console::flush();
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
-        std::FILE* file = std::tmpfile();
-        file_ = file;
-        dup2(fileno(file), STDOUT_FILENO);
-        savedBuffer_ = std::cout.rdbuf(&standardOutput());
-        std::cout.clear();
+        file_ = std::tmpfile();
+        dup2(fileno(file_), STDOUT_FILENO);
     }
     ~OnStandardOutput()
     {
-        std::cout.flush();
-        std::cout.clear();
-        std::cout.copyfmt(std::ios(nullptr));
-        std::cout.rdbuf(savedBuffer_);
+        console::flush();
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
         std::fclose(file_);
@@ -151,7 +165,7 @@ public:
     // What has reached the file since the last call.
     std::string written()
     {
-        std::cout.flush();
+        console::flush();
         std::string all;
         char chunk[4096];
         ssize_t n;
@@ -164,7 +178,6 @@ public:
 private:
     int saved_;
     std::FILE* file_;
-    std::streambuf* savedBuffer_;
     std::size_t read_ = 0;
 };
 
@@ -184,192 +197,99 @@ double someValue(std::mt19937_64& random)
     }
 }
 
-// number through the program's buffer: the stream's own characters.
-TEST(ConsoleOutput, NumbersInPlaceAreTheStreamsBytes)
-{
-    OnStandardOutput out;
-    std::mt19937_64 random(10);
-    std::ostringstream expected;
-    for (int i = 0; i < 20'000 * testScale; ++i) {
+// Numbers, floats, ints and text, and what the standard stream writes for
+// them in its default format (with "nan" for every not-a-number).
+struct Written {
+    std::string expected;
+    void operator()(std::mt19937_64& random, int i)
+    {
+        std::ostringstream out;
         const double d = someValue(random);
+        const float f = static_cast<float>(someValue(random));
         const int n = static_cast<int>(static_cast<std::uint32_t>(random()));
         console::number(d);
         console::text(" ");
+        console::number(f);
+        console::text('\t');
         console::number(n);
-        console::text(i % 10 == 9 ? "\n" : ";");
+        if (i % 10 == 9)
+            console::endline();
+        else
+            console::text(";");
         if (d != d)
-            expected << "nan";
+            out << "nan";
         else
-            expected << d;
-        expected << ' ' << n << (i % 10 == 9 ? "\n" : ";");
+            out << d;
+        out << ' ';
+        if (f != f)
+            out << "nan";
+        else
+            out << static_cast<double>(f);
+        out << '\t' << n << (i % 10 == 9 ? "\n" : ";");
+        expected += out.str();
     }
-    EXPECT_TRUE(out.written() == expected.str());
-}
-
-// One way of setting std::cout up before a row is written.
-struct Format {
-    const char* name;
-    void (*apply)();
 };
 
-const Format formats[] = {
-    {"default", [] {}},
-    {"precision 3", [] { std::cout.precision(3); }},
-    {"showpos", [] { std::cout.setf(std::ios_base::showpos); }},
-    {"fixed", [] { std::cout.setf(std::ios_base::fixed, std::ios_base::floatfield); }},
-    {"hex", [] { std::cout.setf(std::ios_base::hex, std::ios_base::basefield); }},
-    {"width 9", [] { std::cout.width(9); }},
-    {"unitbuf", [] { std::cout.setf(std::ios_base::unitbuf); }},
-    {"tied", [] { std::cout.tie(&std::clog); }},
-    {"failed", [] { std::cout.setstate(std::ios_base::failbit); }},
-};
-
-// number and text through the program's buffer, in every format, against
-// the stream's own `std::cout << v` and `std::cout << s` through the same
-// buffer: the same characters and the same state. (Not-a-numbers left out:
-// the stream writes "-nan" for some, number "nan" for all.)
-TEST(ConsoleOutput, InPlaceAsTheStreamWrites)
+TEST(ConsoleOutput, TheStreamsBytesOnStandardOutput)
 {
-    std::mt19937_64 random(13);
-    for (const Format& format : formats) {
-        std::vector<double> values;
-        while (values.size() < 3000) {
-            const double v = someValue(random);
-            if (v == v)
-                values.push_back(v);
-        }
-        std::string text[2];
-        int state[2];
-        for (bool stream : {false, true}) {
-            OnStandardOutput out;
-            format.apply();
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                const int n = static_cast<int>(i * 2654435761u);
-                if (stream) {
-                    std::cout << values[i] << " " << n << ";";
-                } else {
-                    console::number(values[i]);
-                    console::text(" ");
-                    console::number(n);
-                    console::text(";");
-                }
-            }
-            state[stream] = static_cast<int>(std::cout.rdstate());
-            std::cout.tie(nullptr);
-            std::cout.clear();
-            text[stream] = out.written();
-        }
-        EXPECT_EQ(state[0], state[1]) << format.name;
-        EXPECT_TRUE(text[0] == text[1]) << format.name << ": console wrote " << text[0].substr(0, 60)
-                                        << "..., the stream " << text[1].substr(0, 60) << "...";
-    }
+    OnStandardOutput out;
+    std::mt19937_64 random(10);
+    Written written;
+    for (int i = 0; i < 20'000 * testScale; ++i)
+        written(random, i);
+    EXPECT_TRUE(out.written() == written.expected);
 }
 
-template <typename T>
-std::vector<T> someRow(std::mt19937_64& random, std::size_t n)
-{
-    std::vector<T> row(n);
-    for (T& v : row) {
-        if constexpr (std::is_same_v<T, int>)
-            v = static_cast<int>(static_cast<std::uint32_t>(random()));
-        else
-            v = static_cast<T>(someValue(random));
-    }
-    return row;
-}
-
-// Rows written by numbers, against the same values written by number and
-// text one after the other, in every format, with separators of every
-// length, and rows that fill the buffer at every point: the same
-// characters, the same state of std::cout after.
-template <typename T>
-void compareRows(bool inPlace)
+TEST(ConsoleOutput, TheStreamsBytesThroughARedirect)
 {
     std::mt19937_64 random(11);
-    const std::string separators[] = {"", " ", "\t", "; ", std::string(40, '-'), std::string(9000, '=')};
-    for (const Format& format : formats) {
-        for (const std::string& after : separators) {
-            for (int round = 0; round < 6 * testScale; ++round) {
-                const std::vector<T> row = someRow<T>(random, random() % (after.size() > 100 ? 5 : 700));
-                std::string text[2];
-                int state[2];
-                for (bool rows : {false, true}) {
-                    std::ostringstream memory;
-                    OnStandardOutput* file = inPlace ? new OnStandardOutput : nullptr;
-                    std::streambuf* saved = inPlace ? nullptr : std::cout.rdbuf(memory.rdbuf());
-                    // Something before the row, so that it starts at another
-                    // place in the buffer each round.
-                    console::text(std::string(static_cast<std::size_t>(round * 1361 % 8192), '.'));
-                    format.apply();
-                    if (rows) {
-                        console::numbers(std::span<const T>(row), after);
-                    } else {
-                        for (T v : row) {
-                            console::number(v);
-                            console::text(after);
-                        }
-                    }
-                    state[rows] = static_cast<int>(std::cout.rdstate());
-                    std::cout.tie(nullptr);
-                    std::cout.clear();
-                    if (inPlace) {
-                        text[rows] = file->written();
-                        delete file;
-                    } else {
-                        std::cout.rdbuf(saved);
-                        std::cout.copyfmt(std::ios(nullptr));
-                        text[rows] = memory.str();
-                    }
-                }
-                ASSERT_EQ(state[1], state[0]) << format.name << ", after \"" << after.substr(0, 5) << "\"";
-                ASSERT_TRUE(text[1] == text[0]) << format.name << ", after \"" << after.substr(0, 5) << "\", "
-                                                << row.size() << " values; numbers wrote " << text[1].size()
-                                                << " characters, number and text " << text[0].size();
-            }
+    Written written;
+    console::Redirect redirect;
+    for (int i = 0; i < 20'000 * testScale; ++i)
+        written(random, i);
+    console::line("the end");
+    EXPECT_TRUE(redirect.output() == written.expected + "the end\n");
+    EXPECT_EQ(redirect.output(), "");
+}
+
+// Text of every length, the buffer's size and more included, at every
+// place in the buffer.
+TEST(ConsoleOutput, TextOfEveryLength)
+{
+    std::mt19937_64 random(12);
+    std::string expected;
+    console::Redirect redirect;
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(15), std::size_t(16),
+                          std::size_t(17), size - 1, size, size + 1, 3 * size + 2}) {
+        for (int round = 0; round < 5; ++round) {
+            std::string text(n, ' ');
+            for (char& c : text)
+                c = static_cast<char>('a' + random() % 26);
+            console::text(text);
+            console::number(round);
+            expected += text + std::to_string(round);
         }
     }
+    EXPECT_TRUE(redirect.output() == expected);
 }
 
-TEST(ConsoleOutput, RowsInPlace)
+// A device that takes nothing: the error is the first write's, and the
+// console goes on writing without a fault. In a process of its own, since
+// standard output writes nothing more after a failure.
+TEST(ConsoleOutput, ToAFullDevice)
 {
-    compareRows<float>(true);
-    compareRows<double>(true);
-    compareRows<int>(true);
-}
-
-TEST(ConsoleOutput, RowsThroughAnotherBuffer)
-{
-    compareRows<float>(false);
-    compareRows<double>(false);
-    compareRows<int>(false);
-}
-
-// A buffer that takes no more: numbers stops where number and text stop,
-// with std::cout bad.
-TEST(ConsoleOutput, RowsToAFullDevice)
-{
-    const int fd = open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    std::mt19937_64 random(12);
-    const std::vector<float> row = someRow<float>(random, 3000);
-    int state[2];
-    for (bool rows : {false, true}) {
-        OnStandardOutput out;
-        dup2(fd, STDOUT_FILENO);
-        if (rows) {
-            console::numbers(std::span<const float>(row), " ");
-        } else {
-            for (float v : row) {
-                console::number(v);
+    EXPECT_EXIT(
+        {
+            const int fd = open("/dev/full", O_WRONLY);
+            dup2(fd, STDOUT_FILENO);
+            for (int i = 0; i < 20'000; ++i) {
+                console::number(i * 0.5);
                 console::text(" ");
             }
-        }
-        state[rows] = static_cast<int>(std::cout.rdstate());
-    }
-    close(fd);
-    EXPECT_EQ(state[1], state[0]);
-    EXPECT_TRUE(state[0] & std::ios_base::badbit);
-    EXPECT_EQ(standardOutput().firstError(), ENOSPC);
+            console::flush();
+            std::_Exit(console::writeError() == ENOSPC ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,9 +1,14 @@
-// subtractScaled against the loop it stands for, bit for bit: every
-// element row[j] = toSingle(row[j] - pivot[j] * factor), for rows of every
-// length and start, values of every size, sums beyond the float range,
-// infinities, not-a-numbers (their payloads too), subnormals and zeros of
-// both signs. Each way it can take is proved: two at a time, and four at a
-// time where the processor has AVX.
+// subtractScaled against the loop it stands for, element by element:
+// row[j] = toSingle(row[j] - pivot[j] * factor), with the product and the
+// difference each rounded to double on their own (no fused multiply-add)
+// and the difference stored as a float. For rows of every length and start,
+// pivots and factors that are floats (as Linear Eqn's are) and doubles with
+// all their digits, products that all but cancel the row, values of every
+// size, sums beyond the float range, infinities,
+// not-a-numbers, subnormals and zeros of both signs: the same bits, except
+// that a not-a-number need only be one (the language leaves its payload
+// open, and which operand's payload an instruction keeps differs). Every
+// register width the processor here has is proved.
 #include "common/single.h"
 #include "common/single_rows.h"
 
@@ -12,22 +17,26 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
-#include <cstdio>
 
 namespace {
 
 constexpr int width = 37;
 
-enum class Way { chosen, twoAtATime, fourAtATime };
-
+// The loop as written, one element at a time, each step through memory so
+// that no compiler can fuse or widen them.
 void written(float* row, const double* pivot, double factor, int first, int last)
 {
-    for (int j = first; j < last; ++j)
-        row[j] = toSingle(row[j] - pivot[j] * factor);
+    for (int j = first; j < last; ++j) {
+        volatile double product = pivot[j] * factor;
+        volatile double difference = row[j] - product;
+        row[j] = toSingle(difference);
+    }
 }
 
 // A float as a dialog meets it, or one of the edge values.
@@ -46,101 +55,97 @@ float someFloat(std::mt19937_64& random)
     }
 }
 
-// The ways subtractScaled can take here: its own choice, and each loop.
-std::vector<Way> ways()
+// A double with all its digits, for the pivot and the factor: their product
+// is then rounded, and a fused multiply-add would show.
+double someDouble(std::mt19937_64& random)
 {
-    std::vector<Way> all = {Way::chosen, Way::twoAtATime};
-    if (subtractScaledUsesAvx())
-        all.push_back(Way::fourAtATime);
-    else
-        std::printf("no AVX here: the four-at-a-time loop is not tried\n");
+    if (random() % 4 == 0)
+        return someFloat(random);
+    return static_cast<double>(static_cast<std::int64_t>(random() >> 11) - (std::int64_t(1) << 52)) /
+           static_cast<double>(1 + random() % 100000);
+}
+
+std::vector<RowWidth> widths()
+{
+    std::vector<RowWidth> all;
+    for (RowWidth w : {RowWidth::sse2, RowWidth::avx, RowWidth::avx512}) {
+        if (processorHas(w))
+            all.push_back(w);
+        else
+            std::printf("skipped: the %s loop, this processor does not have it\n",
+                        w == RowWidth::avx ? "AVX" : "AVX-512");
+    }
     return all;
 }
 
-void subtract(Way way, float* row, const double* pivot, double factor, int first, int last)
+void expectSame(const float* row, const float* expected, const char* what, int j)
 {
-    if (way == Way::chosen)
-        subtractScaled(row, pivot, factor, first, last);
+    if (expected[j] != expected[j])
+        EXPECT_TRUE(row[j] != row[j]) << what << ", element " << j << ": " << row[j] << " for a not-a-number";
     else
-        subtractScaled(row, pivot, factor, first, last, way == Way::fourAtATime);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j]))
+            << what << ", element " << j << ": " << row[j] << " for " << expected[j];
 }
 
-TEST(SubtractScaled, SameBitsAsTheLoop)
+TEST(SubtractScaled, SameValuesAsTheLoop)
 {
-    for (Way way : ways()) {
+    const std::vector<RowWidth> all = widths();
+    for (int way = -1; way < static_cast<int>(all.size()); ++way) {
         std::mt19937_64 random(8);
+        const std::string what = way < 0 ? "the chosen loop" : "width " + std::to_string(way);
         for (int round = 0; round < 20000; ++round) {
             float row[width];
             double pivot[width];
+            // Pivots and factors as floats, as doubles, and as doubles whose
+            // product cancels the row's element all but its rounding.
+            const int kind = round % 3;
+            const double factor = kind ? someDouble(random) : someFloat(random);
             for (int j = 0; j < width; ++j) {
                 row[j] = someFloat(random);
-                pivot[j] = someFloat(random);
+                pivot[j] = kind == 0 ? someFloat(random) : kind == 1 ? someDouble(random) : row[j] / factor;
             }
-            const double factor = someFloat(random);
             const int first = static_cast<int>(random() % width);
             const int last = first + static_cast<int>(random() % (width - first + 1));
             float expected[width];
             std::memcpy(expected, row, sizeof row);
             written(expected, pivot, factor, first, last);
-            subtract(way, row, pivot, factor, first, last);
+            if (way < 0)
+                subtractScaled(row, pivot, factor, first, last);
+            else
+                subtractScaled(row, pivot, factor, first, last, all[static_cast<std::size_t>(way)]);
             for (int j = 0; j < width; ++j)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j]))
-                    << "way " << static_cast<int>(way) << ", element " << j << " of " << first << ".." << last
-                    << ", factor " << factor;
-        }
-    }
-}
-
-// Not-a-numbers with payloads of their own in every place of the
-// difference: in the row, the pivot and the factor, alone and together.
-// Which payload comes through depends on the order of the operands.
-TEST(SubtractScaled, PayloadsOfNotANumbers)
-{
-    const float rowNaN = std::bit_cast<float>(std::uint32_t{0x7fc0a5a5});
-    const double pivotNaN = std::bit_cast<double>(std::uint64_t{0x7ff8123456789abc});
-    const double factorNaN = std::bit_cast<double>(std::uint64_t{0xfff80000deadbeef});
-    for (Way way : ways()) {
-        for (int pattern = 0; pattern < 8; ++pattern) {
-            float row[width];
-            double pivot[width];
-            for (int j = 0; j < width; ++j) {
-                row[j] = (pattern & 1) && j % 3 == 0 ? rowNaN : 1.5f + static_cast<float>(j);
-                pivot[j] = (pattern & 2) && j % 2 == 0 ? pivotNaN : 0.25 * j;
-            }
-            const double factor = (pattern & 4) ? factorNaN : 3.0;
-            float expected[width];
-            std::memcpy(expected, row, sizeof row);
-            written(expected, pivot, factor, 0, width);
-            subtract(way, row, pivot, factor, 0, width);
-            for (int j = 0; j < width; ++j)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j]))
-                    << "way " << static_cast<int>(way) << ", pattern " << pattern << ", element " << j;
+                expectSame(row, expected, what.c_str(), j);
+            if (testing::Test::HasFailure())
+                return;
         }
     }
 }
 
 // Differences on and next to the midpoint between the largest float and
 // 2^128, where the store turns from the largest float into an infinity,
-// and the same below zero: four elements, which each loop takes whole.
+// and the same below zero: sixteen elements, which every width takes whole.
 TEST(SubtractScaled, AtTheEdgeOfTheFloatRange)
 {
     const double largest = std::numeric_limits<float>::max();
     const double midpoint = 0x1.ffffffp127;
-    for (Way way : ways()) {
+    for (RowWidth w : widths()) {
         for (double target : {midpoint, std::nextafter(midpoint, 0.0), std::nextafter(midpoint, 1e300), largest,
                               -midpoint, -std::nextafter(midpoint, 0.0), 0x1p128, -0x1p128}) {
             const float start =
                 target > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
-            float row[4] = {start, start, start, start};
-            float expected[4];
-            // start - pivot * 1 is target exactly: both lie within 2^104 of 2^128.
-            const double pivot[4] = {start - target, start - target, start - target, start - target};
+            float row[16];
+            double pivot[16];
+            for (int j = 0; j < 16; ++j) {
+                row[j] = start;
+                // start - pivot * 1 is target exactly: both lie within 2^104 of 2^128.
+                pivot[j] = start - target;
+            }
+            float expected[16];
             std::memcpy(expected, row, sizeof row);
-            written(expected, pivot, 1.0, 0, 4);
-            subtract(way, row, pivot, 1.0, 0, 4);
-            for (int j = 0; j < 4; ++j)
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(row[j]), std::bit_cast<std::uint32_t>(expected[j]))
-                    << "way " << static_cast<int>(way) << ", " << target;
+            written(expected, pivot, 1.0, 0, 16);
+            subtractScaled(row, pivot, 1.0, 0, 16, w);
+            for (int j = 0; j < 16; ++j)
+                expectSame(row, expected, "the edge", j);
             EXPECT_EQ(std::isinf(row[2]), std::fabs(target) >= midpoint) << target;
         }
     }

@@ -6,9 +6,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <iostream>
 #include <limits>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -16,11 +15,9 @@ namespace {
 template <typename T>
 std::string written(T v)
 {
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    console::Redirect redirect;
     console::number(v);
-    std::cout.rdbuf(saved);
-    return out.str();
+    return redirect.output();
 }
 
 TEST(ConsoleNumber, DefaultFormatAndSpecialValues)

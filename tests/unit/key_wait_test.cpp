@@ -1,120 +1,92 @@
-// The key wait away from a terminal: standard input is a real pipe, read
-// through std::cin as the dialogs read it. The wait takes exactly one
-// character of what std::cin has not read yet, so what follows it is still
-// there; the Matrix product ends with that wait, the sum does not.
+// The key wait away from a terminal: it takes exactly one character of what
+// the dialogs read and have not read yet, so what follows it is still
+// there; the Matrix product ends with that wait, the sum does not. The
+// dialogs' input comes from a console::Redirect, and once from standard
+// input on a real pipe.
 #include "algebra/algebra.h"
+#include "common/console.h"
 #include "common/keywait.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <iostream>
-#include <limits>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// For the length of one test: standard input is a pipe holding the bytes,
-// then its end, and std::cout writes into a string.
-class PipedConsole {
-public:
-    explicit PipedConsole(const std::string& bytes)
-    {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        savedInput_ = dup(STDIN_FILENO);
-        dup2(ends[0], STDIN_FILENO);
-        close(ends[0]);
-        std::cin.clear();
-        std::clearerr(stdin);
-        savedOutput_ = std::cout.rdbuf(output_.rdbuf());
-    }
-
-    ~PipedConsole()
-    {
-        // What is left in the stream's buffer goes with the pipe.
-        std::cin.clear();
-        std::cin.ignore(std::numeric_limits<std::streamsize>::max());
-        std::cin.clear();
-        std::clearerr(stdin);
-        dup2(savedInput_, STDIN_FILENO);
-        close(savedInput_);
-        std::cout.rdbuf(savedOutput_);
-    }
-
-    std::string output() const { return output_.str(); }
-
-private:
-    int savedInput_;
-    std::ostringstream output_;
-    std::streambuf* savedOutput_;
-};
-
 TEST(KeyWait, TakesOneCharacterAndLeavesTheRest)
 {
-    PipedConsole console("5\nkx y");
+    console::Redirect redirect("5\nkx y");
     int n = 0;
-    std::cin >> n;
+    console::read(n);
     EXPECT_EQ(n, 5);
     // The line end after the number is the next character, so it is the key.
     EXPECT_EQ(console::waitKey(), '\n');
     EXPECT_EQ(console::waitKey(), 'k');
-    std::string rest;
-    std::cin >> rest;
-    EXPECT_EQ(rest, "x");
+    EXPECT_EQ(redirect.unread(), "x y");
 }
 
 TEST(KeyWait, TakesTheCharacterAFailedReadLeft)
 {
-    PipedConsole console("x7");
+    console::Redirect redirect("x7");
     int n = 3;
-    std::cin >> n;
-    EXPECT_TRUE(std::cin.fail());
+    console::read(n);
+    EXPECT_TRUE(console::readState().failed);
     EXPECT_EQ(console::waitKey(), 'x');
     EXPECT_EQ(console::waitKey(), '7');
 }
 
 TEST(KeyWait, ReturnsAtTheEndOfInput)
 {
-    PipedConsole console("1");
+    console::Redirect redirect("1");
     EXPECT_EQ(console::waitKey(), '1');
     EXPECT_EQ(console::waitKey(), -1);
     EXPECT_EQ(console::waitKey(), -1);
 }
 
-TEST(KeyWait, ReadsABufferHandedToTheStream)
+// Standard input a pipe holding "p": a Redirect's bytes come first, and
+// standard input is left alone until the Redirect ends.
+TEST(KeyWait, TakesTheRedirectsBytesThenStandardInputs)
 {
-    PipedConsole console("p");
-    std::istringstream given("ab");
-    std::streambuf* saved = std::cin.rdbuf(given.rdbuf());
-    int first = console::waitKey();
-    int next = std::cin.get();
-    std::cin.rdbuf(saved);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "p", 1), 1);
+    close(ends[1]);
+    const int saved = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    int first = 0;
+    std::string rest;
+    {
+        console::Redirect redirect("ab");
+        first = console::waitKey();
+        rest = redirect.unread();
+    }
+    const int fromPipe = console::readCharacter();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
     EXPECT_EQ(first, 'a');
-    EXPECT_EQ(next, 'b');
-    // Standard input was left alone.
-    EXPECT_EQ(std::cin.get(), 'p');
+    EXPECT_EQ(rest, "b");
+    EXPECT_EQ(fromPipe, 'p');
 }
 
 // Choice, sizes of both factors, the two elements; "XY" follows the last.
 TEST(KeyWait, MatrixProductEndsWithOneKey)
 {
-    PipedConsole console("3\n1 1\n1 1\n2\n3\nXY");
+    console::Redirect redirect("3\n1 1\n1 1\n2\n3\nXY");
     matrixfn();
-    EXPECT_NE(console.output().find("6 \n"), std::string::npos) << console.output();
-    EXPECT_EQ(std::cin.get(), 'X');
+    const std::string output = redirect.output();
+    EXPECT_NE(output.find("6 \n"), std::string::npos) << output;
+    EXPECT_EQ(redirect.unread(), "XY");
 }
 
 TEST(KeyWait, MatrixSumEndsWithoutOne)
 {
-    PipedConsole console("1\n1 1\n2\n3\nXY");
+    console::Redirect redirect("1\n1 1\n2\n3\nXY");
     matrixfn();
-    EXPECT_NE(console.output().find("5\t\n"), std::string::npos) << console.output();
-    EXPECT_EQ(std::cin.get(), '\n');
+    const std::string output = redirect.output();
+    EXPECT_NE(output.find("5\t\n"), std::string::npos) << output;
+    EXPECT_EQ(redirect.unread(), "\nXY");
 }
 
 } // namespace

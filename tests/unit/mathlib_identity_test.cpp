@@ -2,6 +2,7 @@
 // These tests hold them against the literal full-length loops of
 // reference/mathlib_reference.h and demand identical bits, not-a-number
 // included, over edge, domain-boundary and random arguments.
+#include "common/console.h"
 #include "common/int32.h"
 #include "mathlib/elementary.h"
 #include "reference/mathlib_reference.h"
@@ -87,14 +88,10 @@ std::vector<double> commonEdges()
 // Silences what the functions write (the cosine's "0") while they run.
 class Quiet {
 public:
-    Quiet() : saved(std::cout.rdbuf(sink.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(saved); }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
+    Quiet() : redirect("", false) {}
 
 private:
-    std::ostringstream sink;
-    std::streambuf* saved;
+    console::Redirect redirect;
 };
 
 template <typename Short, typename Full>

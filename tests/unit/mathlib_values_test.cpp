@@ -29,11 +29,9 @@ std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
 // What running f writes on standard output.
 std::string written(const std::function<void()>& f)
 {
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    console::Redirect redirect;
     f();
-    std::cout.rdbuf(saved);
-    return out.str();
+    return redirect.output();
 }
 
 // The value as a dialog prints it.

@@ -2,25 +2,19 @@
 // whole-run table: 100 equations are solved, 101 are refused.
 #include "solvers/solvers.h"
 
+#include "common/console.h"
+
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 std::string runLinear(const std::string& input)
 {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::streambuf* oldIn = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    console::Redirect redirect(input);
     lineareqn();
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-    std::cin.clear();
-    return out.str();
+    return redirect.output();
 }
 
 // Identity system of n equations with constants 1 .. n.

@@ -1,14 +1,16 @@
-// The console's number writer against the standard stream: numberformat
-// must give the bytes of `std::ostream << v` in the stream's default
-// format, for millions of doubles, widened floats and ints, the edge cases
-// and the values on either side of every six-digit rounding boundary; and
-// console::number must write those bytes (with "nan" for every
-// not-a-number) through std::cout.
+// The console's number conversions against the standard stream and the C
+// library. Writing: general6, and general6ByCLibrary (snprintf alone, as
+// where <charconv> has no floating point), must give the bytes of
+// `std::ostream << v` in the stream's default format ("nan" for every
+// not-a-number), for millions of doubles, widened floats and ints, the edge
+// cases and the values on either side of every six-digit rounding
+// boundary. Reading: toValue and toValueByCLibrary (strtof and strtod
+// alone) must give strtof's and strtod's value for numbers of every length
+// and size, and tell the numbers beyond the largest value.
 //
 // The counts are a quarter as large in the sanitizer build.
-#include "common/console.h"
+#include "common/number_text.h"
 #include "tests/unit/test_scale.h"
-#include "common/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -24,6 +27,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 namespace {
 
@@ -68,30 +73,32 @@ std::string describe(double v)
     return text;
 }
 
-char* ourText(double v, char* text)
-{
-    return numberformat::general6(v, text);
-}
-
-char* ourText(int v, char* text)
-{
-    return numberformat::decimal(v, text);
-}
 
 std::string describe(int v)
 {
     return std::to_string(v);
 }
 
-// Compares one value and counts it; stops the test after a few mismatches.
+// Compares one value, written both ways, and counts it; stops the test
+// after a few mismatches.
 class Compare {
 public:
     template <typename T>
     void operator()(T v)
     {
-        char text[numberformat::maxLength];
-        const std::string_view ours(text, static_cast<std::size_t>(ourText(v, text) - text));
-        const std::string_view theirs = reference_(v);
+        if constexpr (std::is_same_v<T, int>) {
+            check(v, numbertext::decimal);
+        } else {
+            check(v, numbertext::general6);
+            check(v, numbertext::general6ByCLibrary);
+        }
+    }
+    template <typename T, typename W>
+    void check(T v, W writer)
+    {
+        char text[numbertext::maxLength];
+        const std::string_view ours(text, static_cast<std::size_t>(writer(v, text) - text));
+        const std::string_view theirs = v != v ? std::string_view("nan") : reference_(v);
         ++count_;
         if (ours != theirs) {
             ADD_FAILURE() << describe(v) << ": wrote \"" << ours << "\", the stream writes \"" << theirs << "\"";
@@ -265,61 +272,151 @@ TEST(NumberFormat, EitherSideOfEveryRoundingBoundary)
     }
 }
 
-// console::number writes what numberformat makes, through std::cout, and
-// every not-a-number as "nan"; floats and ints go the same way.
-TEST(ConsoleNumber, WritesTheStreamsBytesThroughStdCout)
+// A Decimal as the console's reader makes it from the significant digits
+// (the first not a zero) and the exponent of 0.DIGITS x 10^exponent.
+numbertext::Decimal decimalOf(bool negative, const std::string& digits, long long exponent)
 {
-    std::ostringstream out;
-    std::ostringstream expected;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    std::mt19937_64 random(4);
-    for (int i = 0; i < 20'000; ++i) {
-        const double d = fromBits(random());
-        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-        const int n = static_cast<int>(static_cast<std::uint32_t>(random()));
-        console::number(d);
-        console::text(" ");
-        console::number(f);
-        console::text(" ");
-        console::number(n);
-        console::text("\n");
-        if (d != d)
-            expected << "nan";
-        else
-            expected << d;
-        if (f != f)
-            expected << " nan ";
-        else
-            expected << ' ' << static_cast<double>(f) << ' ';
-        expected << n << '\n';
+    numbertext::Decimal d;
+    d.negative = negative;
+    d.count = static_cast<int>(std::min<std::size_t>(digits.size(), numbertext::Decimal::maxDigits));
+    std::memcpy(d.digits, digits.data(), static_cast<std::size_t>(d.count));
+    d.dropped = digits.find_first_not_of('0', static_cast<std::size_t>(d.count)) != std::string::npos;
+    d.exponent = exponent;
+    for (int i = 0; i < std::min(d.count, 19); ++i)
+        d.leading = d.leading * 10 + static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0');
+    return d;
+}
+
+template <typename T>
+using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+
+// What strtof or strtod make of all the digits: the value, or "beyond"
+// where they overflow.
+template <typename T>
+std::string expectedValue(bool negative, const std::string& digits, long long exponent)
+{
+    const std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
+    T v;
+    if constexpr (std::is_same_v<T, float>)
+        v = std::strtof(text.c_str(), nullptr);
+    else
+        v = std::strtod(text.c_str(), nullptr);
+    if (v == std::numeric_limits<T>::infinity() || v == -std::numeric_limits<T>::infinity())
+        return "beyond";
+    return std::to_string(std::bit_cast<Bits<T>>(v));
+}
+
+// What a conversion gives: the value, or "beyond" where it says the number
+// is beyond the largest, leaving the value alone.
+template <typename T>
+std::string got(bool (*convert)(const numbertext::Decimal&, T&), const numbertext::Decimal& d)
+{
+    T v = 7;
+    if (!convert(d, v))
+        return v == 7 ? "beyond" : "beyond, and changed";
+    return std::to_string(std::bit_cast<Bits<T>>(v));
+}
+
+class ReadCompare {
+public:
+    // Both conversions of the number, as a float and as a double.
+    void operator()(bool negative, const std::string& digits, long long exponent)
+    {
+        check<float>(negative, digits, exponent);
+        check<double>(negative, digits, exponent);
+        ++count_;
     }
-    std::cout.rdbuf(saved);
-    EXPECT_TRUE(out.str() == expected.str());
-}
+    long count() const { return count_; }
 
-// With a format of its own (a caller that sets one), std::cout formats the
-// numbers itself.
-TEST(ConsoleNumber, OtherFormatsAreTheStreamsOwn)
+private:
+    template <typename T>
+    void check(bool negative, const std::string& digits, long long exponent)
+    {
+        const numbertext::Decimal d = decimalOf(negative, digits, exponent);
+        const std::string expected = expectedValue<T>(negative, digits, exponent);
+        using Convert = bool (*)(const numbertext::Decimal&, T&);
+        const Convert charconv = numbertext::toValue;
+        const Convert library = numbertext::toValueByCLibrary;
+        for (Convert convert : {charconv, library}) {
+            const std::string value = got<T>(convert, d);
+            if (value != expected && failures_++ < 10)
+                ADD_FAILURE() << (convert == charconv ? "toValue" : "toValueByCLibrary") << ", "
+                              << typeid(T).name() << ": 0." << digits.substr(0, 40)
+                              << (digits.size() > 40 ? "..." : "") << " (" << digits.size() << " digits) e"
+                              << exponent << ": " << value << ", strtod " << expected;
+        }
+    }
+
+    long count_ = 0;
+    int failures_ = 0;
+};
+
+std::string randomDigits(std::mt19937_64& random, std::size_t n)
 {
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    const std::ios_base::fmtflags flags = std::cout.flags();
-    std::cout.precision(3);
-    console::number(3.14159);
-    std::cout.precision(6);
-    std::cout << std::showpos;
-    console::number(2.5);
-    console::number(7);
-    std::cout.flags(flags);
-    std::cout << std::hex;
-    console::number(255);
-    std::cout.flags(flags);
-    std::cout.width(5);
-    console::number(1.5);
-    std::cout.width(4);
-    console::text("ab");
-    std::cout.rdbuf(saved);
-    EXPECT_EQ(out.str(), "3.14+2.5+7ff  1.5  ab");
+    std::string digits(n, '0');
+    for (char& c : digits)
+        c = static_cast<char>('0' + random() % 10);
+    digits[0] = static_cast<char>('1' + random() % 9);
+    return digits;
 }
 
+// Numbers of every length up to 30 digits at every exponent that gives a
+// float or a double, the ends of the ranges beyond, and zeros.
+TEST(NumberValue, EveryLengthAndExponent)
+{
+    ReadCompare compare;
+    std::mt19937_64 random(15);
+    for (long long exponent = -345; exponent <= 330; ++exponent) {
+        for (int i = 0; i < 2 * testScale; ++i) {
+            const std::string digits = randomDigits(random, 1 + random() % 30);
+            compare(random() % 2, digits, exponent);
+        }
+        compare(false, "1", exponent);
+        compare(true, "9999999999999999999999", exponent);
+    }
+    for (long long exponent : {-100000LL, -50000LL, 50000LL, 100000LL})
+        compare(false, "123", exponent);
+    for (const char* digits : {"1", "17976931348623157", "17976931348623158", "179769313486231580793729",
+                               "34028234663852885981", "34028235677973366", "34028236", "24703282292062327",
+                               "24703282292062328", "49406564584124654", "7006492321624085", "70064923216240861",
+                               "14012984643248170"}) {
+        for (long long exponent = -330; exponent <= 320; ++exponent)
+            if (std::abs(exponent % 100) <= 2 || std::abs(exponent) > 300 || (exponent > -50 && exponent < 40))
+                compare(false, digits, exponent);
+    }
+    std::printf("converted %ld numbers both ways, as floats and doubles\n", compare.count());
+}
+
+// The exact midpoints between neighbouring doubles and floats, hundreds of
+// digits long, and the same with a last digit a little more or less, beyond
+// the 800 digits a Decimal keeps and within them.
+TEST(NumberValue, MidpointsAndLongTails)
+{
+    ReadCompare compare;
+    std::mt19937_64 random(16);
+    for (int i = 0; i < 100 * testScale; ++i) {
+        const double low = i % 3 == 0   ? std::bit_cast<double>(random() >> 12)
+                           : i % 3 == 1 ? std::ldexp(static_cast<double>(random() >> 11),
+                                                     static_cast<int>(random() % 2040) - 1074)
+                                        : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(
+                                              random() % 0x7f7fffff)));
+        const double high = i % 3 == 2 ? static_cast<double>(std::nextafter(static_cast<float>(low), 1e30f))
+                                       : std::nextafter(low, 1e300);
+        char text[2000];
+        std::snprintf(text, sizeof text, "%.1100Le", (static_cast<long double>(low) + high) / 2);
+        // d.ddd...e+x as significant digits and the exponent of 0.ddd.
+        std::string all = text;
+        const std::size_t e = all.find('e');
+        std::string digits = all.substr(0, 1) + all.substr(2, e - 2);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        const long long exponent = std::stoll(all.substr(e + 1)) + 1;
+        compare(false, digits, exponent);
+        for (std::size_t tail : {std::size_t(10), std::size_t(900)}) {
+            compare(false, digits + std::string(tail, '0') + "1", exponent);
+            std::string below = digits;
+            below.back() = static_cast<char>(below.back() - 1);
+            compare(true, below + std::string(tail, '9'), exponent);
+        }
+    }
+}
 } // namespace

@@ -1,0 +1,25 @@
+"""One whole run of a program, timed from outside, for the benchmarks that
+start the calculator afresh every time, as a user does."""
+
+import os
+import time
+
+
+def run_once(argv, env, input_path, output=os.devnull):
+    """Wall-clock and processor seconds of one whole run of argv, standard
+    input from input_path and standard output to output; fails on a
+    non-zero status."""
+    stdin = os.open(input_path, os.O_RDONLY)
+    stdout = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, env,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.close(stdin)
+        os.close(stdout)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{' '.join(argv)} ended with status {os.waitstatus_to_exitcode(status)}")
+    return elapsed, usage.ru_utime + usage.ru_stime
