@@ -111,8 +111,8 @@ mergeInto(LibraryManager.library, {
       WebConsole.type(new TextEncoder().encode(text));
     },
 
-    // Waits until done() says it is done, for at most timeout ms (when
-    // not negative), then calls resume with done()'s last answer.
+    // Waits until done() says it is done, or for timeout ms when that is
+    // positive, then calls resume with done()'s last answer.
     wait: function(done, resume, timeout) {
       var end = function(answer) {
         WebConsole.reading = null;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 extern "C" {
 // platform/web/kit.js.

@@ -26,6 +26,7 @@ mergeInto(LibraryManager.library, {
     resizer: null,
     buttons: [],
     described: false,
+    shown: false,
 
     // Keypad pixel p covers device pixels device(p) to device(p + 1) - 1.
     device: function(p, scale) {
@@ -177,8 +178,10 @@ mergeInto(LibraryManager.library, {
 
     // The keypad is drawn and waits: it takes presses and keys already. Once
     // the frame that shows it is out, the buttons are described and the
-    // keypad takes the focus.
+    // keypad takes the focus, the first time it waits.
     ready: function() {
+      if (WebKit.shown) return;
+      WebKit.shown = true;
       requestAnimationFrame(function() {
         setTimeout(function() {
           if (!WebKit.listening.length) return;   // pressed and closed meanwhile
@@ -248,6 +251,7 @@ mergeInto(LibraryManager.library, {
     WebKit.listen(document, 'keydown', WebKit.onKey);
     WebKit.buttons = [];
     WebKit.described = false;
+    WebKit.shown = false;
   },
 
   calculator_web_button__deps: ['$WebKit'],
