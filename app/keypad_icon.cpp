@@ -12,7 +12,11 @@
 // as the keys with the same margin on both sides of each axis.
 #include "common/fail.h"
 
+// The WebAssembly build's keypad_icon, run under node, writes the window's
+// pixels and the SVG; the PNGs are the native build's, with libpng.
+#if !defined(__EMSCRIPTEN__)
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -186,6 +190,7 @@ std::vector<std::uint8_t> render(const Picture& picture, int size)
     return rgba;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // An 8-bit RGBA PNG of the pixels, written by libpng.
 void writePng(const char* path, const std::vector<std::uint8_t>& rgba, int size)
 {
@@ -214,6 +219,7 @@ void writePng(const char* path, const std::vector<std::uint8_t>& rgba, int size)
     if (std::fclose(out) != 0 || !written)
         console::fail(1, std::string(path) + ": write error");
 }
+#endif
 
 std::string source(const std::vector<std::uint8_t>& rgba, int size)
 {
@@ -258,9 +264,11 @@ int main(int argc, char** argv)
     console::setProgramName("keypad_icon");
     if (argc == 4 && std::strcmp(argv[2], "svg") == 0) {
         write(argv[3], svg(readTable(argv[1])));
+#if !defined(__EMSCRIPTEN__)
     } else if (argc == 5 && std::strcmp(argv[2], "png") == 0) {
         int size = sizeArgument(argv[3]);
         writePng(argv[4], render(readTable(argv[1]), size), size);
+#endif
     } else if (argc == 5 && std::strcmp(argv[2], "source") == 0) {
         int size = sizeArgument(argv[3]);
         write(argv[4], source(render(readTable(argv[1]), size), size));

@@ -22,6 +22,7 @@
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 bool isTerminal(int fd)
 {
     return isatty(fd) == 1;
@@ -45,6 +46,7 @@ const char* probeTerminal()
         return "TERM is not set, so the type of the terminal is not known";
     return nullptr;
 }
+#endif
 
 const kits::Kit kitTable[] = {
 #if defined(CALC_SCRIPTED_KIT)
@@ -58,6 +60,12 @@ const kits::Kit kitTable[] = {
      "                    to FILE, a regular file (made when missing)\n",
      true, "cannot take the press from the environment", nullptr, nullptr, nullptr, &kits::scriptedOps},
 #endif
+#if defined(__EMSCRIPTEN__)
+    // In a web page there are no modules to load, no display and no
+    // terminal: the page is the keypad, and its console the dialog's.
+    {"web", nullptr, nullptr, nullptr, nullptr, nullptr, "", true, "cannot show the keypad",
+     nullptr, nullptr, kits::probeWeb, &kits::webOps},
+#else
     {"window", "--window", nullptr, "show the keypad in a window only", "calculator",
      "the keypad in a window, or in the terminal without a display",
      "  DISPLAY           the X display on which the keypad window opens\n"
@@ -77,6 +85,7 @@ const kits::Kit kitTable[] = {
      "printf '2\\n3\\n' | calculator --press x^n", "the dialog of x^n, for a script or a pipe", "", false,
      "cannot press", "'calculator --press BUTTON' runs a button's dialog without a keypad", kits::acceptPress,
      nullptr, &kits::pressOps},
+#endif
 };
 
 canvas::Application app;

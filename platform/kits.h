@@ -136,4 +136,7 @@ const char* probeLine();
 
 extern const Ops scriptedOps;  // platform/scripted, in the tests' program only
 
+extern const Ops webOps;       // platform/web, in the WebAssembly build only
+const char* probeWeb();
+
 } // namespace kits

@@ -7,7 +7,7 @@ set -uo pipefail
 me=bootstrap.sh
 usage() {
   cat <<'EOF'
-Usage: bash scripts/bootstrap.sh [run|test]
+Usage: bash scripts/bootstrap.sh [run|test|web]
 Install the Debian packages that are missing, build into build/, then
 
   run     (the default) build the calculator alone and start it
@@ -16,6 +16,8 @@ Install the Debian packages that are missing, build into build/, then
           the address and undefined-behaviour sanitizers (build-asan/),
           then scripts/extra-checks.sh; every stage runs, and a summary
           names what passed, failed and was skipped
+  web     build the web page into build-web/ with emscripten instead, and
+          serve it on a free local port, printed as a URL, until Ctrl-C
   --help  display this help and exit
 
 The packages are installed with apt-get, as root or through sudo; without
@@ -30,7 +32,7 @@ EOF
 mode=run
 case "$#:${1-}" in
 0:) ;;
-1:run | 1:test) mode=$1 ;;
+1:run | 1:test | 1:web) mode=$1 ;;
 1:--help) usage; exit 0 ;;
 1:*)
   echo "$me: unknown command '$1'" >&2
@@ -55,6 +57,10 @@ test_packages=(python3 python3-pytest libgtest-dev libbenchmark-dev
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
+# The web page: what building it and what its browser tests need.
+web_packages=(cmake make emscripten python3)
+browser_packages=(chromium chromium-driver python3-selenium)
+[ "$mode" != web ] || packages=("${web_packages[@]}")
 
 missing_packages() {
   local p
@@ -101,6 +107,11 @@ install_packages() {
 }
 
 install_packages
+
+if [ "$mode" = web ]; then
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release && cmake --build build-web --parallel "$jobs" || exit 1
+  exec python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web/page
+fi
 
 if [ "$mode" = run ]; then
   # Tests and benchmarks are left to their own detection (see CMakeLists.txt):
@@ -160,6 +171,16 @@ build_and_test build main -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_WITH_BENCH=ON
 main_built=$?
 build_and_test build-release release -DCMAKE_BUILD_TYPE=Release -DCALC_WITH_BENCH=OFF
 build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
+
+# The web page, when emscripten can be installed; its browser tests say
+# themselves that they are skipped when the browser cannot be.
+if (packages=("${web_packages[@]}") && install_packages); then
+  (packages=("${browser_packages[@]}") && install_packages)
+  build_and_test build-web web -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+else
+  skipped+=("skipped: web build and tests, emscripten could not be installed (Debian packages ${web_packages[*]})")
+fi
 
 if [ "$main_built" -eq 0 ]; then
   stage "extra checks" scripts/extra-checks.sh

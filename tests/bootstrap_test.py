@@ -24,12 +24,13 @@ import pytest
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
 RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev"
-USAGE = "Usage: bash scripts/bootstrap.sh [run|test]\n"
+WEB_PACKAGES = "cmake make emscripten python3"
+USAGE = "Usage: bash scripts/bootstrap.sh [run|test|web]\n"
 MISSING = "bootstrap.sh: these Debian packages are missing: "
 STAGES = ["main build", "main tests", "release build", "release tests",
-          "sanitizer build", "sanitizer tests", "extra checks"]
+          "sanitizer build", "sanitizer tests", "web build", "web tests", "extra checks"]
 # The build folder of each build stage.
-FOLDERS = {"main": "build", "release": "build-release", "sanitizer": "build-asan"}
+FOLDERS = {"main": "build", "release": "build-release", "sanitizer": "build-asan", "web": "build-web"}
 
 
 @dataclasses.dataclass
@@ -38,6 +39,7 @@ class Machine:
     uid: int = 1000
     sudo: str = "none"            # none: not installed; works; refuses
     installed: bool = False       # every package installed from the start
+    unavailable: tuple = ()       # packages that apt-get cannot install
     failing: tuple = ()           # stages whose command fails
     ctest_not_run: dict = dataclasses.field(default_factory=dict)   # folder: CTest's lines
     cmake_notes: dict = dataclasses.field(default_factory=dict)     # folder: configure's lines
@@ -93,9 +95,12 @@ def stand_ins(root, machine):
         folder, what = key.split(":")
         if what == "tests":
             ctest.append(f'[ "$dir" != {folder} ] || exit 8')
+    unavailable = " ".join(machine.unavailable)
     bodies = {
-        "apt-get": f'case " $* " in *" install "*) touch {state} ;; esac',
-        "dpkg-query": f'[ -e {state} ] || exit 1; echo "install ok installed"',
+        "apt-get": f'case " $* " in *" install "*) for p in {unavailable}; do case " $* " in *" $p "*) exit 100 ;; esac; done;'
+                   f' touch {state} ;; esac',
+        "dpkg-query": f'for p in {unavailable}; do [ "${{@: -1}}" != "$p" ] || exit 1; done;'
+                      f' [ -e {state} ] || exit 1; echo "install ok installed"',
         "id": f'if [ "${{1-}}" = -u ]; then echo {machine.uid}; else exec /usr/bin/id "$@"; fi',
         "cmake": "\n".join(cmake),
         "ctest": "\n".join(ctest),
@@ -190,13 +195,17 @@ def test_usage(args, tmp_path):
 
 # ---- Installing -------------------------------------------------------------
 
-@pytest.mark.parametrize("mode", ["run", "test"])
+@pytest.mark.parametrize("mode", ["run", "test", "web"])
 def test_without_root_or_sudo_the_packages_are_named(mode, tmp_path):
     """No root, no sudo: status 1, the missing packages named with the
     command that installs them, nothing tried but looking."""
     r = run([mode], tmp_path=tmp_path)
     lines = r.err.splitlines()
     assert (r.status, r.out, len(lines)) == (1, "", 2), r.err
+    if mode == "web":
+        assert lines[0] == MISSING + WEB_PACKAGES, "web names other than what the page needs"
+        assert r.tried() == []
+        return
     assert lines[0].startswith(MISSING + RUN_PACKAGES)
     assert "apt-get install --no-install-recommends " + RUN_PACKAGES in lines[1]
     if mode == "run":
@@ -246,11 +255,11 @@ def test_parallel_levels(mode, given, tmp_path):
     env = {"CMAKE_BUILD_PARALLEL_LEVEL": str(build_level), "CTEST_PARALLEL_LEVEL": str(test_level)} if given else {}
     r = run([mode], Machine(installed=True, env=env), tmp_path)
     builds = [c for c in r.calls if c.name == "cmake" and "--build" in c.args]
-    assert len(builds) == (1 if mode == "run" else 3)
+    assert len(builds) == (1 if mode == "run" else 4)
     for call in builds:
         assert effective_jobs(call) == (build_level if given else cores), call
     tests = [c for c in r.calls if c.name == "ctest"]
-    assert len(tests) == (0 if mode == "run" else 3)
+    assert len(tests) == (0 if mode == "run" else 4)
     for call in tests:
         jobs = [a for a in call.args if a.startswith("-j")]
         assert jobs == [f"-j{test_level if given else cores}"], call
@@ -291,6 +300,8 @@ class Failing:
     Failing("release tests", []),
     Failing("sanitizer build", ["sanitizer tests (the sanitizer build failed)"]),
     Failing("sanitizer tests", []),
+    Failing("web build", ["web tests (the web build failed)"]),
+    Failing("web tests", []),
     Failing("extra checks", []),
 ], ids=lambda c: c.stage.replace(" ", "-"))
 def test_a_failed_stage_is_named(case, tmp_path):
@@ -325,3 +336,19 @@ def test_skips_are_named(tmp_path):
         "skipped: real-window tests, Xvfb not found (Debian package xvfb)",
         "skipped: extra checks: fuzz: libFuzzer runs, clang is not installed",
     ]
+
+
+@pytest.mark.parametrize("unavailable, stages, skip", [
+    (("emscripten",), [s for s in STAGES if not s.startswith("web ")],
+     "skipped: web build and tests, emscripten could not be installed (Debian packages " + WEB_PACKAGES + ")"),
+    (("chromium",), STAGES, None),
+], ids=["without-emscripten", "without-chromium"])
+def test_web_stages_without_their_packages(unavailable, stages, skip, tmp_path):
+    """Where emscripten cannot be installed, the web stages are skipped and
+    the summary says so; where only the browser cannot be, the web stages
+    still run (the browser tests skip themselves). Nothing else changes."""
+    r = run(["test"], Machine(uid=0, unavailable=unavailable), tmp_path)
+    summary = r.summary()
+    assert r.status == 0, r.out[-2000:] + r.err[-2000:]
+    assert summary[0] == "passed: " + ", ".join(stages)
+    assert [line for line in summary if line.startswith("skipped: web")] == ([skip] if skip else [])

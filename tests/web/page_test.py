@@ -1,0 +1,332 @@
+"""The web page in a real browser: headless Chromium, pressed with real
+mouse, touch and pen input and typed into with real keys (web_page.py).
+
+The page is served from a local folder with no special headers. Each test
+waits for what the page shows (its state, its text), never for a time.
+"""
+
+import glob
+import math
+import os
+import subprocess
+import time
+
+import pytest
+
+import keypad
+import run_cases
+import web_page
+from web_page import BLACK, WHITE
+
+CASES = os.path.join(os.path.dirname(run_cases.__file__), "cases")
+
+# Besides the first case of every button: the key wait after a product, and
+# after a product refused.
+EXTRA_CASES = ("matrix product of 2 by 2 matrices",
+               "matrix product of 2 by 3 and 2 by 3 is refused, no element read")
+POINTERS = ("mouse", "touch", "pen")
+
+
+def page_cases():
+    """The cases the page plays: every press at one pixel the tables pin
+    (the hit edges; each in turn by mouse, finger and pen), the first case
+    of each button, and EXTRA_CASES."""
+    chosen, ids, labels = [], [], set()
+    for table in sorted(glob.glob(os.path.join(CASES, "*.txt"))):
+        for case in run_cases.parse(table):
+            if case["status"] != 0 or case["stack"]:
+                continue
+            if case["press"] is None:
+                pointer = POINTERS[sum(1 for c in chosen if c[1] is not None) % len(POINTERS)]
+                chosen.append((case, pointer))
+            elif case["press"] not in labels or case["name"] in EXTRA_CASES:
+                labels.add(case["press"])
+                chosen.append((case, None))
+    for case, pointer in chosen:
+        ids.append(f"{case['name']} ({pointer})" if pointer else case["name"])
+    return [pytest.param(case, pointer or "mouse", id=name) for (case, pointer), name in zip(chosen, ids)]
+
+
+@pytest.fixture(scope="session")
+def node_output(calculator_scripted):
+    """What the tests' program under node writes for a press and an input."""
+    def run(press, given):
+        result = subprocess.run([calculator_scripted], input=given, stdout=subprocess.PIPE, timeout=60,
+                                env=dict(os.environ, KEYPAD_CLICK="%d,%d" % press), check=True)
+        return result.stdout
+    return run
+
+
+@pytest.fixture
+def page(browser, server):
+    """The page loaded afresh, its keypad waiting for the press."""
+    browser.open(server.url)
+    return browser
+
+
+@pytest.mark.parametrize("case, pointer", page_cases())
+def test_case_in_the_page(page, case, pointer):
+    """The page gives the bytes the table expects, a partial last line
+    included, and says that the run has ended."""
+    got = web_page.play(page, case, pointer)
+    assert got == case["output"], (
+        f"{case['name']} ({case['where']}) by {pointer}\n"
+        + run_cases.describe_output(case["output"], got, case["blocks"]))
+    assert page.js("return document.getElementById('ended-text').textContent") == "The calculator has ended."
+    assert page.js("return document.getElementById('keypad').hidden")
+
+
+def test_input_is_echoed_and_the_prompt_shows_before_the_read(page, key, node_output):
+    """A prompt with no line end is on the page while the dialog waits for
+    its reply; what is typed is echoed after it, as edited (Backspace); the
+    key wait takes one key, not echoed, and no Enter."""
+    from selenium.webdriver.common.keys import Keys
+    matrix = key["Matrix"].centre
+    page.press(*matrix)
+    page.wait_state("reading")
+    page.type_line("2" + Keys.BACKSPACE + "3")
+    page.wait_state("reading")
+    assert page.transcript() == ("Give choice 1.Addition 2.Subtraction 3.Multiplication\n3\n"
+                                 "Enter rows and columns of first matrix:")
+    for line in ("1 1", "1 1", "6", "7"):
+        page.type_line(line)
+    assert page.wait_state("key", "ended") == "key"
+    before = page.transcript()
+    assert page.output() == node_output(matrix, b"3\n1 1\n1 1\n6\n7\n")
+    assert before.endswith("7\n\nThe new matrix is:\n42 \n"), before
+    page.keys("x")
+    page.wait_state("ended")
+    assert page.transcript() == before
+
+
+def test_end_of_input(page, key):
+    """Ctrl-D on an empty line is the end of input: the dialog goes on with
+    nothing read, as with a pipe that ends."""
+    page.press(*key["Add(+)"].centre)
+    page.wait_state("reading")
+    page.ctrl("d")
+    page.wait_state("ended")
+    assert page.output() == b"Enter first number\nEnter second number\nSum is0"
+
+
+def face_pixels_ok(shot, key, scale, inside):
+    """Each of the face's four edges is drawn to its last device pixel and
+    no further, sharp: an outline as many device pixels wide as the scale
+    (rounded), white beyond it, and inside it the colour inside (looked at
+    near the corners, clear of the label, which may reach past the sides).
+    Returns what is wrong, or ""."""
+    left, top, right, bottom = web_page.device_box(key, scale)
+    line = max(1, round(scale))
+    y, x = top + 2 * line, left + 2 * line
+    checks = [("before the left edge", (left - 1, y), WHITE), ("after the right edge", (right + 1, y), WHITE),
+              ("above the top edge", (x, top - 1), WHITE), ("below the bottom edge", (x, bottom + 1), WHITE),
+              ("inside the left edge", (left + line, y), inside), ("inside the right edge", (right - line, y), inside),
+              ("inside the top edge", (x, top + line), inside), ("inside the bottom edge", (x, bottom - line), inside)]
+    for d in range(line):
+        checks += [("left edge", (left + d, y), BLACK), ("right edge", (right - d, y), BLACK),
+                   ("top edge", (x, top + d), BLACK), ("bottom edge", (x, bottom - d), BLACK)]
+    wrong = [f"{what} at {at}: {shot.pixel(*at)}" for what, at, colour in checks if shot.pixel(*at) != colour]
+    return f"{key.label}: " + ", ".join(wrong) if wrong else ""
+
+
+@pytest.mark.parametrize("which", ["ratio 1", "ratio 2"])
+def test_keypad_drawn_sharp_at_the_device_pixel_ratio(request, server, keys, which):
+    """The 36 faces, each edge to its last device pixel at the page's
+    ratio, and every label on its face; drawn from the shapes in their
+    order of creation, each label after its face."""
+    b = request.getfixturevalue("browser" if which == "ratio 1" else "sharp_browser")
+    b.open(server.url)
+    scale = b.scale
+    assert b.js("return devicePixelRatio") == scale
+    left, top, width, height = b.canvas_box()
+    assert (width, height) == (500, 700)
+    shot = b.screenshot()
+    # The screenshot is of the viewport in device pixels; the canvas's
+    # device pixels start at its corner.
+    ox, oy = round(left * scale), round(top * scale)
+
+    class Shifted:
+        def pixel(self, x, y):
+            return shot.pixel(ox + x, oy + y)
+
+    problems = [p for k in keys if (p := face_pixels_ok(Shifted(), k, scale, WHITE))]
+    assert not problems, "\n".join(problems)
+    for k in keys:
+        l, t, r, bt = web_page.device_box(k, scale)
+        cy = round(k.y * scale)
+        ink = [Shifted().pixel(x, cy) for x in range(l + 2, r - 1)]
+        assert any(p != WHITE for p in ink), f"{k.label}: no label drawn on the face"
+    texts = [entry[3] for entry in b.draw_log() if entry[0] == "text"]
+    created = [keys[i].label for i in sorted(range(len(keys)), key=lambda i: keys[i].created)]
+    assert texts == created
+
+
+def press_log(b, key):
+    """The face's fills and outlines after the press, as (time, colour,
+    filled), from what the page drew."""
+    left, top, right, bottom = web_page.device_box(key, b.scale)
+    box = [left, top, right + 1 - left, bottom + 1 - top]
+    out = []
+    for kind, when, colour, *rest in b.draw_log():
+        if kind != "rect":
+            continue
+        if rest == box:
+            out.append((when, colour, True))
+        elif rest[:3] == box[:3] and rest[3] != box[3]:
+            out.append((when, colour, False))   # the outline's top edge
+    return out
+
+
+@pytest.mark.parametrize("label", ["x^n", "Triangle Prop"])
+def test_flash_and_pauses(page, key, label):
+    """The pressed face turns red, stays red for the 500 ms pause, turns
+    white, back to its black outline, and the keypad gives way to the
+    console after the closing pause (100 ms for Triangle Prop, 200 ms
+    for the others)."""
+    k = key[label]
+    start = len(page.draw_log())
+    page.press(*k.centre)
+    page.wait_state("reading")
+    log = press_log(page, k)
+    colours = [(colour, filled) for _, colour, filled in log]
+    # The repaints of the flash: filled (still black), red, white; then the
+    # outline white, then black.
+    assert ("#ff0000", True) in colours, colours
+    red = next(t for t, c, f in log if (c, f) == ("#ff0000", True))
+    white = next(t for t, c, f in log if (c, f) == ("#ffffff", True) and t > red)
+    black = next(t for t, c, f in log if (c, f) == ("#000000", False) and t > white)
+    assert colours[-5:] == [("#000000", True), ("#ff0000", True), ("#ffffff", True),
+                            ("#ffffff", False), ("#000000", False)], colours
+    closed = next(t for t, what, value in page.state_log() if what == "keypad hidden" and value and t > black)
+    assert white - red >= 499.5, f"red for {white - red:.1f} ms"
+    pause = round(k.pause * 1000)
+    assert closed - black >= pause - 0.5, f"closed {closed - black:.1f} ms after the flash"
+    assert len(page.draw_log()) > start
+
+
+def test_keyboard(page, key, keys):
+    """Tab gives the first button the focus, drawn as an inverted face and
+    told to screen readers; the arrows move it; Enter presses it; Escape
+    ends without a dialog."""
+    from selenium.webdriver.common.keys import Keys
+    page.keys(Keys.TAB)
+    assert page.js("return document.activeElement.id") == "keypad"
+    assert page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')") == "button-1"
+    shot = page.screenshot()
+    left, top, _, _ = page.canvas_box()
+
+    class Shifted:
+        def pixel(self, x, y):
+            return shot.pixel(round(left) + x, round(top) + y)
+
+    assert face_pixels_ok(Shifted(), key["Add(+)"], 1, BLACK) == ""
+    page.keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+    active = page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')")
+    assert page.js("return document.getElementById(arguments[0]).textContent", active) == "Multi(X)"
+    page.keys(Keys.ENTER)
+    page.wait_state("reading")
+    page.type_line("3")
+    page.type_line("4")
+    page.wait_state("ended")
+    assert page.output() == b"Enter first number\nEnter second number\nProduct is12"
+    page.run_again()
+    page.keys(Keys.TAB, Keys.ESCAPE)
+    page.wait_state("ended")
+    assert page.transcript() == ""
+
+
+def test_screen_readers_hear_every_button_and_the_console(page, keys):
+    """Every button is a button to the accessibility tree, named by its
+    label, in the keypad's order; the console is a log, read as it
+    arrives, and the input line has a name."""
+    tree = page.cdp("Accessibility.getFullAXTree")["nodes"]
+
+    def value(node, field):
+        return (node.get(field) or {}).get("value")
+
+    buttons = [value(n, "name") for n in tree if value(n, "role") == "button" and not n.get("ignored")]
+    assert buttons == [k.label for k in keys]
+    # A screen reader's press is a click on the button's element.
+    page.js("document.getElementById('button-1').click()")
+    page.wait_state("reading")
+    assert page.output() == b"Enter first number\n"
+    tree = page.cdp("Accessibility.getFullAXTree")["nodes"]
+    roles = {value(n, "role"): n for n in tree if not n.get("ignored")}
+    assert "log" in roles
+    assert value(roles["textbox"], "name") == "Input"
+
+
+def test_run_again(page, key, server, node_output):
+    """After a run, Run again brings the keypad back, drawn afresh, for a
+    new run of its own; nothing is fetched again."""
+    page.press(*key["e^x"].centre)
+    page.wait_state("reading")
+    page.type_line("0")
+    page.wait_state("ended")
+    assert page.output() == node_output(key["e^x"].centre, b"0\n")
+    fetched = len(server.requests)
+    page.run_again()
+    assert page.transcript() == ""
+    shot = page.screenshot()
+    left, top, _, _ = page.canvas_box()
+
+    class Shifted:
+        def pixel(self, x, y):
+            return shot.pixel(round(left) + x, round(top) + y)
+
+    assert face_pixels_ok(Shifted(), key["e^x"], 1, WHITE) == ""
+    page.press(*key["ln"].centre)
+    page.wait_state("reading")
+    page.type_line("1")
+    page.wait_state("ended")
+    assert page.output() == node_output(key["ln"].centre, b"1\n")
+    assert len(server.requests) == fetched
+
+
+def test_served_as_plain_bytes(page_folder, key, node_output):
+    """A server that does not call the program WebAssembly (an older one's
+    application/octet-stream) serves a page that works all the same."""
+    plain = web_page.Server(page_folder, wasm_type="application/octet-stream")
+    b = web_page.missing() or web_page.Browser()
+    if isinstance(b, str):
+        pytest.skip(b)
+    try:
+        b.open(plain.url)
+        b.press(*key["Add(+)"].centre)
+        b.wait_state("reading")
+        b.type_line("1")
+        b.type_line("2")
+        b.wait_state("ended")
+        assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
+    finally:
+        b.quit()
+        plain.stop()
+
+
+def test_on_a_narrow_screen(browser, server, keys):
+    """On a phone's screen, 360 CSS pixels wide at a ratio of 3, the keypad
+    shrinks to the page's width and is drawn at its own device pixels (2.16
+    to a keypad pixel), each face's edges to their last one; a finger's
+    press still lands on the keypad pixel under it."""
+    browser.cdp("Emulation.setDeviceMetricsOverride", width=360, height=740, deviceScaleFactor=3, mobile=True)
+    try:
+        browser.open(server.url)
+        end = time.monotonic() + web_page.WAIT
+        while browser.js("return document.querySelector('#keypad canvas').width") != 1080:
+            assert time.monotonic() < end, "the canvas never took the screen's pixels"
+            time.sleep(0.01)
+        left, top, width, height = browser.canvas_box()
+        assert (left, width) == (0, 360)
+        shot = browser.screenshot()
+        problems = [p for k in keys if (p := face_pixels_ok(shot, k, 1080 / 500, WHITE))]
+        assert not problems, "\n".join(problems)
+        for x, y, label in ((350, 213, "nPr"), (350, 212, None), (75, 75, "Add(+)"), (76, 50, None)):
+            browser.open(server.url)
+            browser.press(x, y, "touch")
+            state = browser.wait_state("reading", "ended")
+            pressed = keypad.index_at(keys, x, y)
+            assert (state == "reading") == (label is not None) == (pressed is not None), (x, y, state)
+            if label:
+                assert keys[pressed].label == label
+    finally:
+        browser.cdp("Emulation.clearDeviceMetricsOverride")
