@@ -50,41 +50,78 @@ const char* probeTerminal()
 
 const kits::Kit kitTable[] = {
 #if defined(CALC_SCRIPTED_KIT)
-    {"scripted", nullptr, nullptr, nullptr, nullptr, nullptr,
-     "  KEYPAD_CLICK=X,Y  (this test build) the press, in whole pixels of the 500 by\n"
-     "                    700 keypad: X from 0 to 499, Y from 0 to 699\n"
-     "  KEYPAD_KEYS=KEYS  (this test build) keys typed before the press, separated\n"
-     "                    by blanks: Tab, BackTab, Left, Right, Up, Down, Enter,\n"
-     "                    Space, Escape or one printable character\n"
-     "  KEYPAD_LOG=FILE   (this test build) append every call of the graphics kit\n"
-     "                    to FILE, a regular file (made when missing)\n",
-     true, "cannot take the press from the environment", nullptr, nullptr, nullptr, &kits::scriptedOps},
+    {
+        .name = "scripted",
+        .environment = "  KEYPAD_CLICK=X,Y  (this test build) the press, in whole pixels of the 500 by\n"
+                       "                    700 keypad: X from 0 to 499, Y from 0 to 699\n"
+                       "  KEYPAD_KEYS=KEYS  (this test build) keys typed before the press, separated\n"
+                       "                    by blanks: Tab, BackTab, Left, Right, Up, Down, Enter,\n"
+                       "                    Space, Escape or one printable character\n"
+                       "  KEYPAD_LOG=FILE   (this test build) append every call of the graphics kit\n"
+                       "                    to FILE, a regular file (made when missing)\n",
+        .automatic = true,
+        .cannot = "cannot take the press from the environment",
+        .ops = &kits::scriptedOps,
+    },
 #endif
 #if defined(__EMSCRIPTEN__)
     // In a web page there are no modules to load, no display and no
     // terminal: the page is the keypad, and its console the dialog's.
-    {"web", nullptr, nullptr, nullptr, nullptr, nullptr, "", true, "cannot show the keypad",
-     nullptr, nullptr, kits::probeWeb, &kits::webOps},
+    {
+        .name = "web",
+        .automatic = true,
+        .cannot = "cannot show the keypad",
+        .probe = kits::probeWeb,
+        .ops = &kits::webOps,
+    },
 #else
-    {"window", "--window", nullptr, "show the keypad in a window only", "calculator",
-     "the keypad in a window, or in the terminal without a display",
-     "  DISPLAY           the X display on which the keypad window opens\n"
-     "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
-     "                    the X resource Xft.dpi over 96, rounded to a quarter\n",
-     true, "cannot open the display", nullptr, nullptr, probeWindow, nullptr},
-    {"terminal", "--terminal", nullptr, "show the keypad in the terminal, even with a display",
-     "ssh -t host calculator --terminal", "the keypad in the terminal, even with X forwarding",
-     "  TERM              the type of the terminal, for the keypad drawn in it\n"
-     "  NO_COLOR          when set and not empty, the terminal keypad in one colour\n",
-     true, "cannot show the keypad in the terminal", nullptr, nullptr, probeTerminal, nullptr},
-    {"line", "--line", nullptr, "offer the buttons as a numbered list on the terminal and read the choice",
-     "calculator --line", "a list of lines, for a screen reader, a braille display or a dumb terminal", "", true,
-     "cannot offer the list of buttons", nullptr, nullptr, kits::probeLine, &kits::lineOps},
-    {"press", "--press", "BUTTON",
-     "run BUTTON's dialog at once, without a keypad: a label (any case) or its number from --list",
-     "printf '2\\n3\\n' | calculator --press x^n", "the dialog of x^n, for a script or a pipe", "", false,
-     "cannot press", "'calculator --press BUTTON' runs a button's dialog without a keypad", kits::acceptPress,
-     nullptr, &kits::pressOps},
+    {
+        .name = "window",
+        .option = "--window",
+        .help = "show the keypad in a window only",
+        .example = "calculator",
+        .exampleHelp = "the keypad in a window, or in the terminal without a display",
+        .environment = "  DISPLAY           the X display on which the keypad window opens\n"
+                       "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
+                       "                    the X resource Xft.dpi over 96, rounded to a quarter\n",
+        .automatic = true,
+        .cannot = "cannot open the display",
+        .probe = probeWindow,
+    },
+    {
+        .name = "terminal",
+        .option = "--terminal",
+        .help = "show the keypad in the terminal, even with a display",
+        .example = "ssh -t host calculator --terminal",
+        .exampleHelp = "the keypad in the terminal, even with X forwarding",
+        .environment = "  TERM              the type of the terminal, for the keypad drawn in it\n"
+                       "  NO_COLOR          when set and not empty, the terminal keypad in one colour\n",
+        .automatic = true,
+        .cannot = "cannot show the keypad in the terminal",
+        .probe = probeTerminal,
+    },
+    {
+        .name = "line",
+        .option = "--line",
+        .help = "offer the buttons as a numbered list on the terminal and read the choice",
+        .example = "calculator --line",
+        .exampleHelp = "a list of lines, for a screen reader, a braille display or a dumb terminal",
+        .automatic = true,
+        .cannot = "cannot offer the list of buttons",
+        .probe = kits::probeLine,
+        .ops = &kits::lineOps,
+    },
+    {
+        .name = "press",
+        .option = "--press",
+        .argument = "BUTTON",
+        .help = "run BUTTON's dialog at once, without a keypad: a label (any case) or its number from --list",
+        .example = "printf '2\\n3\\n' | calculator --press x^n",
+        .exampleHelp = "the dialog of x^n, for a script or a pipe",
+        .hint = "'calculator --press BUTTON' runs a button's dialog without a keypad",
+        .accept = kits::acceptPress,
+        .ops = &kits::pressOps,
+    },
 #endif
 };
 

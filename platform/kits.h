@@ -59,23 +59,23 @@ using ModuleEntry = const Module* (*)(const Host* host);
 
 // One way of showing the keypad and taking its press.
 struct Kit {
-    const char* name;          // in messages; a module's file is NAME.so
-    const char* option;        // "--window", or nullptr when only chosen by itself
-    const char* argument;      // the option's argument in the help ("BUTTON"), or nullptr
-    const char* help;          // its line in --help and in the manual's OPTIONS
-    const char* example;       // a command line for the help's examples, or nullptr
-    const char* exampleHelp;   // what that command does
-    const char* environment;   // its lines in the help's Environment part, or ""
-    bool automatic;            // tried, in the table's order, when no option chooses
-    const char* cannot;        // how a message starts when it cannot run here
-    const char* hint;          // what it offers when no automatic kit can run, or nullptr
+    const char* name = nullptr;         // in messages; a module's file is NAME.so
+    const char* option = nullptr;       // "--window", or nullptr when only chosen by itself
+    const char* argument = nullptr;     // the option's argument in the help ("BUTTON"), or nullptr
+    const char* help = nullptr;         // its line in --help and in the manual's OPTIONS
+    const char* example = nullptr;      // a command line for the help's examples, or nullptr
+    const char* exampleHelp = nullptr;  // what that command does
+    const char* environment = "";       // its lines in the help's Environment part
+    bool automatic = false;             // tried, in the table's order, when no option chooses
+    const char* cannot = nullptr;       // how a message starts when it cannot run here
+    const char* hint = nullptr;         // what it offers when no automatic kit can run, or nullptr
     // The option's argument, checked as the option is read: "" when
     // taken, else the one line of the usage error. nullptr: no argument.
-    std::string (*accept)(const char* argument);
+    std::string (*accept)(const char* argument) = nullptr;
     // Why it cannot run here, found without loading anything (nullptr when
     // it may): the first look, before a module is loaded. nullptr: none.
-    const char* (*probe)();
-    const Ops* ops;            // a kit built into the program; nullptr for a module
+    const char* (*probe)() = nullptr;
+    const Ops* ops = nullptr;           // a kit built into the program; nullptr for a module
 };
 
 // The kits, in the order in which they are tried.
