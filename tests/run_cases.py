@@ -31,6 +31,7 @@ The labels come from the keypad table the build writes (tests/keypad.py);
 """
 
 import os
+import pathlib
 import re
 import resource
 import signal
@@ -193,6 +194,33 @@ def describe_output(expected, actual, blocks):
             f"    expected {want}\n"
             f"    actual   {got}\n"
             f"             {' ' * at}^")
+
+
+TABLES = pathlib.Path(__file__).resolve().parent / "cases"
+
+
+def table_cases():
+    """The cases of the table CASE_TABLE names, or of every table in
+    tests/cases, and an id for each, for a test of one case: the cases as
+    parse gives them, and in place of a table that cannot be run (a mistake
+    in it, no case at all) a text that says why."""
+    table = os.environ.get("CASE_TABLE")
+    tables = [pathlib.Path(table)] if table else sorted(TABLES.glob("*.txt"))
+    params, ids = [], []
+    for table in tables:
+        try:
+            cases = parse(table)
+        except (SystemExit, OSError) as e:
+            cases, problem = [], str(e)
+        else:
+            problem = f"{table}: the table has no case"
+        for case in cases:
+            params.append(case)
+            ids.append(f"{table.stem}: {case['name']}" if len(tables) > 1 else case["name"])
+        if not cases:
+            params.append(problem)
+            ids.append(table.stem)
+    return params, ids
 
 
 def limit_stack(kilobytes):

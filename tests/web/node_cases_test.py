@@ -12,36 +12,15 @@ itself. The cases that run under a stack limit run under that one, not
 under a limit on node's.
 """
 
-import os
-import pathlib
-
 import pytest
 
 import run_cases
 
-CASES = pathlib.Path(run_cases.__file__).resolve().parent / "cases"
-
-
-def tables():
-    table = os.environ.get("CASE_TABLE")
-    return [pathlib.Path(table)] if table else sorted(CASES.glob("*.txt"))
-
 
 def pytest_generate_tests(metafunc):
-    params, ids = [], []
-    for table in tables():
-        try:
-            cases = run_cases.parse(table)
-        except (SystemExit, OSError) as e:
-            cases, problem = [], str(e)
-        else:
-            problem = f"{table}: the table has no case"
-        for case in cases:
-            params.append(case)
-            ids.append(f"{table.stem}: {case['name']}")
-        if not cases:
-            params.append(problem)
-            ids.append(table.stem)
+    """One test per case; a table that cannot be run is one failing test
+    that says why."""
+    params, ids = run_cases.table_cases()
     metafunc.parametrize("case", params, ids=ids)
 
 
