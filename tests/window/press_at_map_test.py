@@ -3,13 +3,10 @@ press-at-map under a private Xvfb: none may be lost. A file of its own: its
 presses need XTest in window_tool, which the other window tests do not.
 """
 
-import subprocess
-
 import pytest
 
 import window_session
-import xvfb
-from window_session import READY_TIMEOUT, expect_outcome
+from window_session import expect_outcome
 
 RUNS = 20
 
@@ -24,22 +21,9 @@ def test_press_at_map(session):
     for run in range(1, RUNS + 1):
         on_add = run % 5 == 0
         x, y = add if on_add else gap
-        presser = subprocess.Popen([s.tool, "press-at-map", "Calculator", str(x), str(y)], env=s.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   preexec_fn=xvfb.die_with_parent)
-        try:
-            if presser.stdout.readline() != b"ready\n":
-                status, errors = presser.wait(), presser.stderr.read().decode().strip()
-                if status == 77:
-                    pytest.skip(f"window_tool cannot time presses to the map: {errors}")
-                pytest.fail(f"window_tool press-at-map did not start: {errors}")
-            s.start(b"3\n4\n")
-            report, errors = presser.communicate(timeout=READY_TIMEOUT + 20)
-        finally:
-            if presser.poll() is None:
-                presser.kill()
-                presser.wait()
-        assert presser.returncode == 0, f"run {run}: no press at the map: {errors.decode().strip()}"
+        report = s.start_at_map(b"3\n4\n", "press-at-map", "Calculator", str(x), str(y))
+        if report is None:
+            pytest.skip("window_tool cannot time presses to the map: it was built without XTest")
         try:
             outcome = s.finish()
         except AssertionError:

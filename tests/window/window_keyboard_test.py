@@ -19,7 +19,6 @@ from dataclasses import dataclass
 import pytest
 
 import window_session as w
-import xvfb
 
 w.load_keys()
 KEY = w.KEY
@@ -258,22 +257,9 @@ def test_a_key_at_the_map(session, calculator_scripted):
     # before the window has any focus of its own, is heard, run after run.
     want = clicked(calculator_scripted, "Add(+)", b"3\n4\n")
     for run in range(1, KEY_AT_MAP_RUNS + 1):
-        typist = subprocess.Popen([session.tool, "key-at-map", "Calculator", "5", "5", "Tab"], env=session.env,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  preexec_fn=xvfb.die_with_parent)
-        try:
-            if typist.stdout.readline() != b"ready\n":
-                status, errors = typist.wait(), typist.stderr.read().decode().strip()
-                if status == 77:
-                    pytest.skip(f"keys timed to the map, {errors}")
-                raise AssertionError(f"window_tool key-at-map did not start: {errors}")
-            session.start(b"3\n4\n")
-            report, errors = typist.communicate(timeout=w.READY_TIMEOUT + 20)
-        finally:
-            if typist.poll() is None:
-                typist.kill()
-                typist.wait()
-        assert typist.returncode == 0, f"run {run}: no key at the map: {errors.decode().strip()}"
+        report = session.start_at_map(b"3\n4\n", "key-at-map", "Calculator", "5", "5", "Tab")
+        if report is None:
+            pytest.skip("window_tool cannot time keys to the map: it was built without XTest")
         session.find_window()
         try:
             wait_focus(session, "Add(+)")

@@ -177,6 +177,30 @@ class Session:
         if stdin is not None:
             stdin_file.close()
 
+    def start_at_map(self, stdin, *act):
+        """Starts window_tool with the words of act (press-at-map or
+        key-at-map: it acts on the calculator's window the moment the window
+        maps), then the calculator with the given standard input, and waits
+        for window_tool to end. Returns window_tool's report, or None, with
+        the calculator not started, where window_tool was built without
+        XTest and cannot time its act."""
+        tool = subprocess.Popen([self.tool, *act], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=xvfb.die_with_parent)
+        try:
+            if tool.stdout.readline() != b"ready\n":
+                status, errors = tool.wait(), tool.stderr.read().decode().strip()
+                if status == 77:
+                    return None
+                raise AssertionError(f"window_tool {act[0]} did not start: {errors}")
+            self.start(stdin)
+            report, errors = tool.communicate(timeout=READY_TIMEOUT + 20)
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+                tool.wait()
+        assert tool.returncode == 0, f"window_tool {act[0]} failed: {errors.decode().strip()}"
+        return report
+
     def wait_output(self, text):
         """Waits until the calculator has written text on standard output."""
         deadline = time.monotonic() + EXIT_TIMEOUT
