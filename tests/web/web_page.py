@@ -26,10 +26,13 @@ WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 WAIT = 30.0     # seconds for the page to reach a state before a test fails
 
 # Chromium's options here: no GPU, no network of its own, nothing started
-# on the side, a fresh profile.
+# on the side, a fresh profile. No sandbox either: Chromium will not use it
+# as root, and as anyone else it needs user namespaces, which a chroot and
+# most containers do not give; the browser opens nothing but the page served
+# on this machine's loopback.
 CHROMIUM_OPTIONS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--disable-extensions", "--mute-audio", "--hide-scrollbars"]
+                    "--disable-extensions", "--mute-audio", "--hide-scrollbars", "--no-sandbox"]
 
 
 def chromium():
@@ -191,8 +194,6 @@ class Browser:
                                           f"--window-size={width},{height}",
                                           f"--force-device-scale-factor={scale}"]:
             options.add_argument(option)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.scale = scale
         self.driver = webdriver.Chrome(service=Service(chromedriver()), options=options)
