@@ -314,7 +314,7 @@ void appear()
     window->wait_for_expose();
 }
 
-// The connection made by unusable(), kept for open().
+// The connection made by probe(), kept for open().
 Display* probed = nullptr;
 
 // Paints pending changes and waits until the server has them, so that what
@@ -428,7 +428,9 @@ void shapeAdded(const Sprite&)
         repaintNow();
 }
 
-void fillChanged(const Sprite&, bool, bool repaint)
+// A shape's fill or colour changed: painted now when repaint, else with
+// the next paint.
+void shapeChanged(bool repaint)
 {
     if (repaint)
         repaintNow();
@@ -436,12 +438,14 @@ void fillChanged(const Sprite&, bool, bool repaint)
         window->redraw();
 }
 
+void fillChanged(const Sprite&, bool, bool repaint)
+{
+    shapeChanged(repaint);
+}
+
 void colorChanged(const Sprite&, Color, bool repaint)
 {
-    if (repaint)
-        repaintNow();
-    else if (window)
-        window->redraw();
+    shapeChanged(repaint);
 }
 
 void shapeRemoved(const Sprite&)
