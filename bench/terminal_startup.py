@@ -119,9 +119,7 @@ def main():
         if not path.exists():
             raise SystemExit(f"{path} is not built")
 
-    faces = []
-    for key in sorted(keypad.load(), key=lambda k: k.created):
-        faces += [key.label, repr(key.x), repr(key.y), repr(key.width), repr(key.height)]
+    faces = keypad.face_arguments(keypad.load())
     programs = [("minimal ncurses program", [str(minimal), *faces]),
                 ("calculator --terminal", [str(calculator), "--terminal"])]
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "NO_COLOR", "ESCDELAY")}

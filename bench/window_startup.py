@@ -63,9 +63,7 @@ def main():
         if not path.exists():
             raise SystemExit(f"{path} is not built (startup_probe needs libxdamage-dev)")
 
-    boxes = []
-    for key in sorted(keypad.load(), key=lambda k: k.created):
-        boxes += [key.label, repr(key.x), repr(key.y), repr(key.width), repr(key.height)]
+    boxes = keypad.face_arguments(keypad.load())
     programs = [("minimal FLTK program, display opened first", [str(minimal), "--open-display", *boxes]),
                 ("minimal FLTK program", [str(minimal), *boxes]),
                 ("calculator", [str(calculator)])]

@@ -12,7 +12,6 @@ and needs the same Debian packages: xvfb, xdotool and x11-utils.
 import os
 import pathlib
 import sys
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "window"))
@@ -36,15 +35,11 @@ def main():
             s.wait_ready().save_png(docs / "keypad.png")
             s.press(*key.centre)
             # The face turns red, then its label is drawn over it again.
-            deadline = time.monotonic() + FLASH_TIMEOUT
-            while time.monotonic() < deadline:
-                shot = s.screenshot()
-                if (shot and shot[x0 + 2, y0 + 2] == window_session.RED
-                        and any(shot[x, y][0] < 128 for x in range(x0, x1) for y in range(y0, y1))):
-                    shot.save_png(docs / "keypad-flash.png")
-                    break
-            else:
+            shot = s.wait_red(key, lambda shot: any(shot[x, y][0] < 128 for x in range(x0, x1) for y in range(y0, y1)),
+                              timeout=FLASH_TIMEOUT)
+            if shot is None:
                 raise AssertionError(f"no screenshot showed {FLASHED} red with its label")
+            shot.save_png(docs / "keypad-flash.png")
             s.finish()
     except AssertionError as e:
         print(f"screenshots: {e}", file=sys.stderr)

@@ -72,6 +72,15 @@ def creation_order(keys):
     return sorted(range(len(keys)), key=lambda i: keys[i].created)
 
 
+def face_arguments(keys):
+    """The keys in the order the buttons are made, as the minimal keypad
+    programs of bench/ take them: label, x, y, width and height of each."""
+    words = []
+    for key in sorted(keys, key=lambda k: k.created):
+        words += [key.label, repr(key.x), repr(key.y), repr(key.width), repr(key.height)]
+    return words
+
+
 def by_label(keys, label):
     for key in keys:
         if key.label == label:

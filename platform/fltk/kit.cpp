@@ -23,7 +23,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -67,14 +66,6 @@ int lostDisplay(Display*)
 // exactly as the keypad table gives it.
 double scale = 1;
 
-// A plain decimal number ("2", "1.5"), all of the text; false otherwise.
-bool parseNumber(std::string_view text, double& value)
-{
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return error == std::errc() && stop == end && std::isfinite(value);
-}
-
 // CALCULATOR_SCALE when set and not empty, else 0. A value that is not a
 // number from 1 to 4 ends the program with status 2.
 double scaleFromEnvironment()
@@ -83,7 +74,7 @@ double scaleFromEnvironment()
     if (!text || !*text)
         return 0;
     double value = 0;
-    if (parseNumber(text, value) && value >= 1 && value <= 4)
+    if (window_pixels::parseNumber(text, value) && value >= 1 && value <= 4)
         return value;
     std::string shown;
     for (const char* c = text; *c; ++c)
@@ -108,7 +99,7 @@ double scaleFromResources(Display* display)
         std::string_view text(value.addr);
         while (!text.empty() && std::strchr(" \t", text.back()))
             text.remove_suffix(1);
-        if (!parseNumber(text, dpi))
+        if (!window_pixels::parseNumber(text, dpi))
             dpi = 0;
     }
     if (database)
@@ -314,7 +305,7 @@ void appear()
     window->wait_for_expose();
 }
 
-// The connection made by unusable(), kept for open().
+// The connection made by probe(), kept for open().
 Display* probed = nullptr;
 
 // Paints pending changes and waits until the server has them, so that what
@@ -428,7 +419,9 @@ void shapeAdded(const Sprite&)
         repaintNow();
 }
 
-void fillChanged(const Sprite&, bool, bool repaint)
+// A shape's fill or colour changed: painted now when repaint, else with
+// the next paint.
+void shapeChanged(bool repaint)
 {
     if (repaint)
         repaintNow();
@@ -436,12 +429,14 @@ void fillChanged(const Sprite&, bool, bool repaint)
         window->redraw();
 }
 
+void fillChanged(const Sprite&, bool, bool repaint)
+{
+    shapeChanged(repaint);
+}
+
 void colorChanged(const Sprite&, Color, bool repaint)
 {
-    if (repaint)
-        repaintNow();
-    else if (window)
-        window->redraw();
+    shapeChanged(repaint);
 }
 
 void shapeRemoved(const Sprite&)

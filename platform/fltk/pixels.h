@@ -1,10 +1,22 @@
-// The window drawn at a scale: keypad pixels to device pixels and back.
-// Header-only and free of FLTK, so that the mapping can be checked on its own.
+// The window drawn at a scale: keypad pixels to device pixels and back, and
+// the numbers a scale is read from. Header-only and free of FLTK, so that
+// they can be checked on their own.
 #pragma once
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
 namespace window_pixels {
+
+// A plain decimal number ("2", "1.5"), all of the text; false otherwise.
+inline bool parseNumber(std::string_view text, double& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
 
 // Keypad pixel p covers device pixels devicePixel(p) to devicePixel(p + 1) - 1.
 inline int devicePixel(int p, double scale)

@@ -19,14 +19,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace termkit {
 
@@ -253,6 +252,19 @@ bool pressAt(int screenCol, int screenRow, int& x, int& y)
     return true;
 }
 
+// A left press on the screen cell: the input, a press of the canvas point
+// under it, when inputWanted and the cell is on the keypad (in is reset
+// either way).
+bool pressTaken(int screenCol, int screenRow, bool inputWanted, canvas::Input& in)
+{
+    in = canvas::Input();
+    if (inputWanted && pressAt(screenCol, screenRow, in.x, in.y)) {
+        in.press = true;
+        return true;
+    }
+    return false;
+}
+
 // A press through gpm, which curses hands over as KEY_MOUSE.
 bool gpmPress(bool inputWanted, canvas::Input& in)
 {
@@ -266,12 +278,7 @@ bool gpmPress(bool inputWanted, canvas::Input& in)
         return false;
     // A click is a press read together with its release.
     released = !(event.bstate & BUTTON1_PRESSED);
-    in = canvas::Input();
-    if (inputWanted && pressAt(event.x, event.y, in.x, in.y)) {
-        in.press = true;
-        return true;
-    }
-    return false;
+    return pressTaken(event.x, event.y, inputWanted, in);
 }
 
 // What a report does: a release lets the button up; a left press on the
@@ -294,12 +301,7 @@ bool reportTaken(const MouseReport& report, bool inputWanted, canvas::Input& in)
         }
         return false;
     }
-    in = canvas::Input();
-    if (inputWanted && pressAt(report.col, report.row, in.x, in.y)) {
-        in.press = true;
-        return true;
-    }
-    return false;
+    return pressTaken(report.col, report.row, inputWanted, in);
 }
 
 // Takes the pending bytes in order; true at the first key the keypad knows

@@ -125,16 +125,7 @@ void drawTooSmall(const Scene& scene)
                           std::to_string(scene.needed.rows) + " to show the keypad (it is " +
                           std::to_string(terminal.cols) + " by " + std::to_string(terminal.rows) + ").";
     // Word by word into lines of the terminal's width, in the middle.
-    std::vector<std::string> lines(1);
-    std::size_t pos = 0;
-    while (pos < message.size()) {
-        std::size_t end = std::min(message.find(' ', pos), message.size());
-        std::string word = message.substr(pos, end - pos);
-        pos = end + 1;
-        if (!lines.back().empty() && static_cast<int>(lines.back().size() + 1 + word.size()) > terminal.cols)
-            lines.emplace_back();
-        lines.back() += lines.back().empty() ? word : " " + word;
-    }
+    const std::vector<std::string> lines = wrap(message, terminal.cols);
     int top = std::max(0, (terminal.rows - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < terminal.rows; ++i) {
         int left = std::max(0, (terminal.cols - static_cast<int>(lines[i].size())) / 2);

@@ -56,8 +56,8 @@ bool holds(const Shape& face, double x, double y)
            y <= face.y + face.height / 2;
 }
 
-// The words of text in lines of at most width characters; a word longer
-// than that stands on a line of its own.
+} // namespace
+
 std::vector<std::string> wrap(const std::string& text, int width)
 {
     if (static_cast<int>(text.size()) <= width || text.find(' ') == std::string::npos)
@@ -81,6 +81,8 @@ std::vector<std::string> wrap(const std::string& text, int width)
         lines.push_back(line);
     return lines;
 }
+
+namespace {
 
 // Where a run of length cells centred on mid (in cells) begins, halves
 // rounded up.

@@ -64,6 +64,10 @@ struct Layout {
     bool fits = false;
 };
 
+// The words of text (split at blanks) in lines of at most width characters;
+// a word longer than that stands on a line of its own.
+std::vector<std::string> wrap(const std::string& text, int width);
+
 Layout layOut(const std::vector<Shape>& shapes, const Grid& grid);
 
 struct Size {

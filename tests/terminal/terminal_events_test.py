@@ -12,8 +12,8 @@ from typing import NamedTuple, Optional
 
 import pytest
 
-from terminal_pane import (BRIGHT_RED, KEY, READY_TIMEOUT, Grid, Pane, cells_where, expect_status, flash_test,
-                           is_face, press_cell, run_dialog, screen_text)
+from terminal_pane import (KEY, READY_TIMEOUT, Grid, Pane, cells_where, expect_status, is_face, press_cell, run_dialog,
+                           screen_text)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -108,11 +108,10 @@ def test_resize_during_flash(calculator):
         grid = p.wait_keypad()
         key = KEY["Matrix"]
         p.click(*press_cell(grid, key, "centre"))
-        p.wait_for("the red flash", lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
+        p.wait_flash("the red flash", grid.face(key))
         p.resize(100, 40)
         big = Grid(100, 40)
-        p.wait_for("the flash at the new size",
-                   lambda s: cells_where(s, flash_test(BRIGHT_RED)) == big.face(key), timeout=1.0)
+        p.wait_flash("the flash at the new size", big.face(key), timeout=1.0)
         result = run_dialog(p, ["4"], ["Give choice 1.Addition 2.Subtraction 3.Multiplication", "4"])
         expect_status(result, 0)
         p.expect_restored(result)

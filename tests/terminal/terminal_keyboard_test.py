@@ -9,18 +9,17 @@ screen must show; where nothing may happen, it gives the program a bounded
 time to do it and checks that it did not.
 """
 
-import re
 import signal
 import time
 from dataclasses import dataclass, field
 
 import pytest
 
-from terminal_pane import KEY, KEYS, Grid, Pane, expect_status, keypad_faults, run_dialog, span
+from terminal_pane import (BRIGHT_RED, KEY, KEYS, Grid, Pane, expect_status, keypad_faults, press_cell, run_dialog,
+                           screen_text, span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
-BRIGHT_RED = 9
 # Long enough for a reaction that should not come: an Escape is taken as
 # such after 250 ms of quiet, a broken report dropped after as long.
 SETTLE = 0.6
@@ -28,87 +27,7 @@ HINT = "No mouse"
 X10_HINT = "reports the mouse only up to column and row 223"
 
 
-class KeyPane(Pane):
-    """A pane whose calculator runs with more in its environment."""
-
-    def __init__(self, calculator, cols, rows, args=("--terminal",), term="tmux-256color", env=None):
-        super().__init__(calculator, cols, rows, list(args), term=term)
-        self.terminfo = dict(env or {})
-
-    def screen(self):
-        """The screen with every attribute the keypad uses (bold too)."""
-        return parse(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "calc:0"), self.cols, self.rows)
-
-    def cursor(self):
-        """(column, row, shown) of the terminal's cursor."""
-        x, y, shown = self.tmux("display-message", "-p", "-t", "calc:0",
-                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return int(x), int(y), shown == "1"
-
-
 # --- The screen with every attribute the keypad uses ---------------------------
-
-@dataclass(frozen=True)
-class Cell:
-    ch: str
-    reverse: bool = False
-    bold: bool = False
-    fg: object = None
-    bg: object = None
-
-    @property
-    def style(self):
-        return (self.reverse, self.bold, self.fg, self.bg)
-
-
-ESCAPE = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)", re.S)
-
-
-def parse(text, cols, rows):
-    """capture-pane -p -e output as rows of cells."""
-    screen = []
-    state = {}
-    for line in (text.split("\n") + [""] * rows)[:rows]:
-        row = []
-        for m in ESCAPE.finditer(line):
-            if m.group(1) is not None:
-                params = [int(p) if p else 0 for p in re.split("[;:]", m.group(1))] if m.group(1) else [0]
-                i = 0
-                while i < len(params):
-                    p = params[i]
-                    if p == 0:
-                        state = {}
-                    elif p == 1:
-                        state["bold"] = True
-                    elif p == 22:
-                        state.pop("bold", None)
-                    elif p == 7:
-                        state["reverse"] = True
-                    elif p == 27:
-                        state.pop("reverse", None)
-                    elif 30 <= p <= 37 or 90 <= p <= 97:
-                        state["fg"] = p - 30 if p < 90 else p - 82
-                    elif 40 <= p <= 47 or 100 <= p <= 107:
-                        state["bg"] = p - 40 if p < 100 else p - 92
-                    elif p in (39, 49):
-                        state.pop("fg" if p == 39 else "bg", None)
-                    elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
-                        state["fg" if p == 38 else "bg"] = params[i + 2]
-                        i += 2
-                    i += 1
-            elif m.group(2) is not None:
-                row.append(Cell(m.group(2), **state))
-        screen.append(row[:cols] + [Cell(" ")] * (cols - len(row)))
-    return screen
-
-
-def screen_of(p):
-    return p.screen()
-
-
-def text_of(screen):
-    return "\n".join("".join(c.ch for c in row) for row in screen)
-
 
 def styles(screen, cells):
     return {screen[r][c].style for c, r in cells}
@@ -163,13 +82,8 @@ def wait_focus(p, grid, label):
         raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", []))) from None
 
 
-def flashed(grid, label):
-    return lambda s: {(c, r) for r, row in enumerate(s) for c, cell in enumerate(row)
-                      if cell.bg == BRIGHT_RED} == grid.face(KEY[label])
-
-
 def wait_flash(p, grid, label):
-    p.wait_for(f"{label} flashing bright red", flashed(grid, label), timeout=2.0)
+    p.wait_flash(f"{label} flashing bright red", grid.face(KEY[label]))
 
 
 def settle(p):
@@ -216,7 +130,7 @@ def send(p, key):
 
 @pytest.mark.parametrize("case", MOVES, ids=[m.id for m in MOVES])
 def test_keys_move_the_focus(calculator, case):
-    with KeyPane(calculator, 80, 24) as p:
+    with Pane(calculator, 80, 24, ["--terminal"]) as p:
         grid = p.wait_keypad()
         col, row, visible = p.cursor()
         assert not visible, f"the cursor is shown at {col},{row} before any key"
@@ -257,7 +171,7 @@ PRESSES = [
 
 @pytest.mark.parametrize("case", PRESSES, ids=[c.id for c in PRESSES])
 def test_enter_or_space_presses_the_focused_button(calculator, case):
-    with KeyPane(calculator, 80, 24, term=case.term) as p:
+    with Pane(calculator, 80, 24, ["--terminal"], term=case.term) as p:
         grid = p.wait_keypad()
         for key in case.keys:
             send(p, key)
@@ -271,7 +185,7 @@ def test_enter_or_space_presses_the_focused_button(calculator, case):
 
 @pytest.mark.parametrize("focus", [False, True], ids=["without_focus", "with_focus"])
 def test_escape_ends_as_a_press_between_buttons(calculator, focus):
-    with KeyPane(calculator, 80, 24) as p:
+    with Pane(calculator, 80, 24, ["--terminal"]) as p:
         grid = p.wait_keypad()
         if focus:
             p.keys("Tab")
@@ -286,13 +200,13 @@ def test_escape_ends_as_a_press_between_buttons(calculator, focus):
 def test_a_stray_enter_presses_nothing(calculator):
     # Before any key moves the focus, Enter and Space press nothing and show
     # nothing: the keypad and its hidden cursor stay as they were.
-    with KeyPane(calculator, 80, 24) as p:
+    with Pane(calculator, 80, 24, ["--terminal"]) as p:
         grid = p.wait_keypad()
-        before = screen_of(p)
+        before = p.screen()
         p.keys("Enter", "Space")
         p.send(b"\n")
         settle(p)
-        assert screen_of(p) == before, "the keypad changed after Enter or Space with no focus"
+        assert p.screen() == before, "the keypad changed after Enter or Space with no focus"
         assert not p.cursor()[2], "the cursor is shown with no focus"
         p.keys("Tab")
         wait_focus(p, grid, "Add(+)")
@@ -326,14 +240,14 @@ ONE_COLOUR = [
 def test_one_colour(calculator, case):
     # The faces between brackets in normal video, the focused one in reverse
     # video, the flash in reverse video: no colour anywhere.
-    with KeyPane(calculator, 80, case.rows, term=case.term, env=case.env) as p:
+    with Pane(calculator, 80, case.rows, ["--terminal"], term=case.term, env=case.env) as p:
         grid = Grid(80, 24)
         faces = {k.label: grid.face(k) for k in KEYS}
 
         labels = [line for k in KEYS for line in k.label.split(" ")]
 
         def waiting(screen):
-            text = text_of(screen)
+            text = screen_text(screen)
             return "[" in text and all(line in text for line in labels)
 
         screen = p.wait_for("the keypad between brackets", waiting)
@@ -354,7 +268,7 @@ def test_one_colour(calculator, case):
                    lambda s: {(c, r) for r, row in enumerate(s) for c, cell in enumerate(row) if cell.reverse}
                    == faces["Sub(-)"])
         col, row, _ = p.cursor()
-        assert (col, row) == label_start(screen_of(p), grid, KEY["Sub(-)"]), f"the cursor at {col},{row}"
+        assert (col, row) == label_start(p.screen(), grid, KEY["Sub(-)"]), f"the cursor at {col},{row}"
         p.keys("Enter")
         result = run_dialog(p, ["5", "3"], ["Enter first number", "5", "Enter second number", "3", "Difference is2"])
         expect_status(result, 0)
@@ -369,11 +283,6 @@ def sgr(col, row, release=False):
 
 def x10(col, row, button=0):
     return bytes([0x1b, 0x5b, 0x4d, 32 + button, min(255, 33 + col), min(255, 33 + row)])
-
-
-def centre_cell(grid, label):
-    c0, c1, r0, r1 = span(grid.face(KEY[label]))
-    return (c0 + c1) // 2, (r0 + r1) // 2
 
 
 @dataclass
@@ -394,10 +303,10 @@ WIDE = [
 def test_sgr_reports_past_column_223(calculator, case):
     # tmux's description names X10 reports; the keypad asks for SGR ones all
     # the same, and a press past column 223 presses the button under it.
-    with KeyPane(calculator, 300, 30) as p:
+    with Pane(calculator, 300, 30, ["--terminal"]) as p:
         grid = p.wait_keypad()
         assert p.flags()["mouse_sgr_flag"] == "1", "SGR mouse reports not asked for"
-        col, row = centre_cell(grid, case.label)
+        col, row = press_cell(grid, KEY[case.label], "centre")
         assert col > 223
         p.send(sgr(col, row) + sgr(col, row, release=True))
         wait_flash(p, grid, case.label)
@@ -411,17 +320,17 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
     # report may stand for another cell than the one pressed (a terminal
     # gives 223 for every column beyond, where n! would run Div(/)): none
     # presses a button, and the bottom line says why.
-    with KeyPane(calculator, 300, 30) as p:
+    with Pane(calculator, 300, 30, ["--terminal"]) as p:
         grid = p.wait_keypad()
         for label in ("n!", "Div(/)", "Add(+)"):
-            col, row = centre_cell(grid, label)
+            col, row = press_cell(grid, KEY[label], "centre")
             p.send(x10(col, row) + x10(col, row, button=3))
-        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in text_of(s).split("\n")[-1])
+        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
         settle(p)
-        assert not any(cell.bg == BRIGHT_RED for row in screen_of(p) for cell in row), "a face flashed"
+        assert not any(cell.bg == BRIGHT_RED for row in p.screen() for cell in row), "a face flashed"
         # The keypad, a row shorter for the hint, still takes SGR presses.
         grid = p.wait_keypad(full=False)
-        col, row = centre_cell(grid, "n!")
+        col, row = press_cell(grid, KEY["n!"], "centre")
         p.send(sgr(col, row) + sgr(col, row, release=True))
         wait_flash(p, grid, "n!")
         result = run_dialog(p, ["3"], ["Enter the value of n", "3", "Factorial of n", "6"])
@@ -451,9 +360,9 @@ BROKEN = [
 def test_broken_reports_are_dropped(calculator, case):
     # What cannot be a report presses nothing, ends nothing and swallows
     # nothing: the well-formed press after it runs its button.
-    with KeyPane(calculator, 80, 24, term="xterm-256color") as p:
+    with Pane(calculator, 80, 24, ["--terminal"], term="xterm-256color") as p:
         grid = p.wait_keypad()
-        col, row = centre_cell(grid, "Sub(-)")
+        col, row = press_cell(grid, KEY["Sub(-)"], "centre")
         press = sgr(col, row) + sgr(col, row, release=True)
         if case.together:
             p.send(case.junk + press)

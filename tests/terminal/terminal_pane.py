@@ -79,9 +79,14 @@ def label_lines(key, face):
 
 class Cell(NamedTuple):
     ch: str
-    reverse: bool
-    fg: object
-    bg: object
+    reverse: bool = False
+    bold: bool = False
+    fg: object = None
+    bg: object = None
+
+    @property
+    def style(self):
+        return (self.reverse, self.bold, self.fg, self.bg)
 
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)", re.S)
@@ -89,7 +94,7 @@ SGR = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)
 
 def parse_screen(text, cols, rows):
     """capture-pane -p -e output as rows of cells."""
-    state = {"reverse": False, "fg": None, "bg": None}
+    state = {"reverse": False, "bold": False, "fg": None, "bg": None}
 
     def apply(params):
         ps = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
@@ -97,7 +102,11 @@ def parse_screen(text, cols, rows):
         while i < len(ps):
             p = ps[i]
             if p == 0:
-                state.update(reverse=False, fg=None, bg=None)
+                state.update(reverse=False, bold=False, fg=None, bg=None)
+            elif p == 1:
+                state["bold"] = True
+            elif p == 22:
+                state["bold"] = False
             elif p == 7:
                 state["reverse"] = True
             elif p == 27:
@@ -125,8 +134,8 @@ def parse_screen(text, cols, rows):
             if m.group(1) is not None:
                 apply(m.group(1))
             elif m.group(2) is not None:
-                row.append(Cell(m.group(2), state["reverse"], state["fg"], state["bg"]))
-        row = row[:cols] + [Cell(" ", False, None, None)] * (cols - len(row))
+                row.append(Cell(m.group(2), **state))
+        row = row[:cols] + [Cell(" ")] * (cols - len(row))
         screen.append(row)
     return screen
 
@@ -199,13 +208,15 @@ class Pane:
     """A private tmux server whose one pane, cols by rows, runs the
     calculator (without a display, unless one is given) under
     run_watched.py, or an interactive bash when shell is true. A second window keeps the flags of a pane that
-    never ran it."""
+    never ran it. env: more variables in the calculator's environment."""
 
     def __init__(self, calculator, cols, rows, args=(), term="tmux-256color", shell=False, terminfo=None,
-                 display=None):
+                 display=None, env=None):
         self.calculator, self.cols, self.rows = calculator, cols, rows
         self.args, self.term, self.shell = list(args), term, shell
-        self.terminfo = {"TERMINFO": terminfo} if terminfo else {}
+        self.env = dict(env or {})
+        if terminfo:
+            self.env["TERMINFO"] = terminfo
         self.display = ["DISPLAY=" + display] if display else ["-u", "DISPLAY"]
 
     def __enter__(self):
@@ -229,7 +240,7 @@ class Pane:
         return self
 
     def command(self):
-        program = ["env", *self.display, f"TERM={self.term}", *(f"{k}={v}" for k, v in self.terminfo.items()),
+        program = ["env", *self.display, f"TERM={self.term}", *(f"{k}={v}" for k, v in self.env.items()),
                    sys.executable, RUN_WATCHED, self.result_path, self.calculator, *self.args]
         return shlex.join(program)
 
@@ -262,6 +273,12 @@ class Pane:
         while lines and not lines[-1]:
             lines.pop()
         return lines
+
+    def cursor(self):
+        """(column, row, shown) of the terminal's cursor."""
+        x, y, shown = self.tmux("display-message", "-p", "-t", "calc:0",
+                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(x), int(y), shown == "1"
 
     def flags(self, window="calc:0"):
         values = self.tmux("display-message", "-p", "-t", window, " ".join("#{%s}" % f for f in FLAGS)).split()
@@ -301,6 +318,11 @@ class Pane:
                               + screen_text(screen))
             time.sleep(0.02)
 
+    def wait_flash(self, what, face, colours=BRIGHT_RED, timeout=2.0):
+        """Waits until exactly the cells of face (a set, empty for none)
+        flash in colours (see flash_test); returns the screen."""
+        return self.wait_for(what, lambda s: cells_where(s, flash_test(colours)) == face, timeout=timeout)
+
     def wait_keypad(self, full=True):
         """Waits until the keypad is drawn; returns its grid. full: on the
         whole terminal."""
@@ -331,7 +353,7 @@ class Pane:
         self.tmux("send-keys", "-t", "calc:0", *names)
 
     def protocol(self):
-        return mouse_protocol(self.term, dict(os.environ, **self.terminfo))
+        return mouse_protocol(self.term, dict(os.environ, **self.env))
 
     def report(self, col, row, button=0, release=False):
         """A mouse report, in the terminal type's own format: SGR

@@ -17,8 +17,8 @@ from typing import NamedTuple, Optional
 import pytest
 
 import keypad
-from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, cells_where, expect_status, flash_test,
-                           inside_by, keypad_faults, press_cell, run_dialog, span)
+from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, expect_status, inside_by, keypad_faults, press_cell,
+                           run_dialog, span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -102,8 +102,7 @@ def test_press(calculator, case):
             p.click(col, row)
         else:
             p.mouse(col, row)
-        p.wait_for(f"bright red on exactly the cells of the face {sorted(grid.face(key))}",
-                   lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
+        p.wait_flash(f"bright red on exactly the cells of the face {sorted(grid.face(key))}", grid.face(key))
         if case.release == "apart":
             p.mouse(col, row, release=True)
         result = run_dialog(p, case.inputs, case.transcript)
@@ -171,7 +170,7 @@ def test_keys_ignored(calculator):
         time.sleep(0.5)
         assert p.running() and not keypad_faults(p.screen(), grid), "a key or another button changed the keypad"
         p.mouse(col, row)
-        p.wait_for("the flash", lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
+        p.wait_flash("the flash", grid.face(key))
         p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
@@ -185,8 +184,8 @@ def test_release_after_the_flash(calculator):
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
         p.mouse(col, row)
-        p.wait_for("the red flash", lambda s: cells_where(s, flash_test(BRIGHT_RED)) == grid.face(key), timeout=2.0)
-        p.wait_for("the end of the flash", lambda s: not cells_where(s, flash_test(BRIGHT_RED)), timeout=2.0)
+        p.wait_flash("the red flash", grid.face(key))
+        p.wait_flash("the end of the flash", set())
         # Released after the 200 ms that the face stays back to normal; the
         # keypad waits up to a second for the release.
         time.sleep(0.5)
@@ -220,8 +219,7 @@ def flash_colour_run(calculator, term, colours, terminfo):
             grid = p.wait_keypad()
         col, row = press_cell(grid, key, "centre")
         p.click(col, row)
-        p.wait_for(f"{term}: the flash on exactly the face's cells",
-                   lambda s: cells_where(s, flash_test(colours)) == grid.face(key), timeout=2.0)
+        p.wait_flash(f"{term}: the flash on exactly the face's cells", grid.face(key), colours)
         result = run_dialog(p, ["10"], ["Give the value of n below which you want to find primes", "10",
                                         "2 3 5 7", "no. of prime before n is: 4"])
         expect_status(result, 0)

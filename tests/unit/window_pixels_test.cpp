@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <string>
 
 namespace {
@@ -13,11 +12,13 @@ namespace {
 using window_pixels::devicePixel;
 using window_pixels::keypadPixel;
 
-// The scale as the window reads it from CALCULATOR_SCALE.
+// The scale as the window reads it from CALCULATOR_SCALE (0 where it is no
+// number).
 double scaleOf(const std::string& text)
 {
     double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (!window_pixels::parseNumber(text, value))
+        return 0;
     return value;
 }
 

@@ -184,12 +184,7 @@ def test_the_flash_of_enter(session, calculator_scripted):
     session.xdotool("key", "Tab")
     wait_focus(session, "Add(+)")
     session.xdotool("key", "Return")
-    deadline = time.monotonic() + 2.0
-    img = None
-    while img is None and time.monotonic() < deadline:
-        shot = session.screenshot()
-        if shot and shot[x0 + 2, y0 + 2] == w.RED:
-            img = shot
+    img = session.wait_red(key)
     assert img is not None, "the focused face never showed red after Enter"
     session.xdotool("key", "Escape", "Tab", "Return", "space")
     inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]

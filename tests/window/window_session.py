@@ -46,15 +46,10 @@ READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
 SCREEN = "800x800x24"
 
 
-def face_box(key):
-    """Whole pixels of a face, both ends included: ceil(c - s/2)..floor(c + s/2)."""
-    return key.box
-
-
 def scaled_box(key, scale):
     """The device pixels of a face in a window drawn at a scale: keypad
     pixel p becomes pixels ceil(p * scale) to ceil((p + 1) * scale) - 1."""
-    x0, y0, x1, y1 = face_box(key)
+    x0, y0, x1, y1 = key.box
     return (math.ceil(x0 * scale), math.ceil(y0 * scale),
             math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
 
@@ -271,6 +266,18 @@ class Session:
                 return img
             time.sleep(0.05)
         raise AssertionError("the keypad was not drawn")
+
+    def wait_red(self, key, also=None, timeout=2.0):
+        """Takes screenshots until one shows the face of key red (two pixels
+        inside its top left corner) and also(shot), when given, holds of it;
+        returns that screenshot, or None when none did within timeout."""
+        x0, y0, _, _ = key.box
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            shot = self.screenshot()
+            if shot and shot[x0 + 2, y0 + 2] == RED and (also is None or also(shot)):
+                return shot
+        return None
 
     def xdotool(self, *args):
         done = self.run("xdotool", *args)

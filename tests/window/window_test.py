@@ -13,7 +13,7 @@ import pytest
 
 import window_session
 from window_session import (LABEL_HALF_HEIGHT, RED, WHITE, expect_one_line, expect_outcome, expect_window,
-                            face_box, keypad_faults)
+                            keypad_faults)
 
 window_session.load_keys()
 KEY, KEYS, ADD, GAP = window_session.KEY, window_session.KEYS, window_session.ADD, window_session.GAP
@@ -84,17 +84,11 @@ def test_press_on_no_button(session):
 def test_flash_red(session):
     # The half-height "nPr" face: its fill must cover exactly rows 213..237.
     key = KEY["nPr"]
-    x0, y0, x1, y1 = face_box(key)
+    x0, y0, x1, y1 = key.box
     session.start()
     session.wait_ready()
     session.press(*key.centre)
-    deadline = time.monotonic() + 2.0
-    img = None
-    while time.monotonic() < deadline:
-        shot = session.screenshot()
-        if shot and shot[x0 + 2, y0 + 2] == RED:
-            img = shot
-            break
+    img = session.wait_red(key)
     assert img is not None, "the pressed face never showed red"
     inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
     assert (all(img[p] == RED for p in inside if abs(p[1] - key.y) > LABEL_HALF_HEIGHT or p[1] in (y0, y1)
@@ -128,15 +122,10 @@ def test_close_request(session):
 def test_close_request_during_the_flash(session):
     # The window manager's close request while the pressed face shows red
     # is too late to take back the press: the flash ends and the dialog runs.
-    x0, y0, _, _ = face_box(KEY["Add(+)"])
     session.start(b"3\n4\n")
     session.wait_ready()
     session.press(*ADD)
-    deadline = time.monotonic() + 2.0
-    red = False
-    while not red and time.monotonic() < deadline:
-        shot = session.screenshot()
-        red = bool(shot) and shot[x0 + 2, y0 + 2] == RED
+    red = session.wait_red(KEY["Add(+)"]) is not None
     assert red, "the pressed face never showed red"
     assert session.run(session.tool, "close", session.window).returncode == 0, "could not send the close request"
     expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
@@ -161,7 +150,7 @@ def test_ignored_input(session):
     time.sleep(0.7)
     session.expect_running()
     img = session.screenshot()
-    x0, y0, _, _ = face_box(KEY["Add(+)"])
+    x0, y0, _, _ = KEY["Add(+)"].box
     assert img is not None and img[x0 + 5, y0 + 5] == WHITE, "a key or a right or middle press flashed the button"
     session.press(*ADD)
     expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
