@@ -15,7 +15,7 @@ extern "C" {
 // platform/web/kit.js.
 int calculator_web_probe();
 void calculator_web_open(const char* title, int width, int height);
-void calculator_web_button(int index, const char* label, double x, double y);
+void calculator_web_button(int index, const char* label);
 void calculator_web_close();
 void calculator_web_clear();
 void calculator_web_rect(int first_x, int first_y, int last_x, int last_y, int r, int g, int b, int filled);
@@ -81,7 +81,7 @@ void openPage(const char* title, int width, int height)
     calculator_web_open(title, width, height);
     const auto buttons = kits::application().buttons;
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        calculator_web_button(static_cast<int>(i), buttons[i].label, buttons[i].x, buttons[i].y);
+        calculator_web_button(static_cast<int>(i), buttons[i].label);
     shown = true;
 }
 
@@ -98,7 +98,8 @@ constexpr canvas::Key pageKeys[] = {
 };
 
 // kit.js gives a press as 1 << 24 | x << 12 | y, a key as 2 << 24 | its
-// number << 8, a printable character as 3 << 24 | its code.
+// number << 8, a printable character as 3 << 24 | its code, and a screen
+// reader's press on a button's element as 4 << 24 | the button's index.
 canvas::Input input(bool discardEarlier)
 {
     canvas::Input in;
@@ -121,6 +122,8 @@ canvas::Input input(bool discardEarlier)
             in.character = static_cast<char>(value);
             return in;
         }
+        if (kind == 4 && value < kits::application().buttons.size())
+            return kits::pressOn(static_cast<int>(value));
     }
 }
 
