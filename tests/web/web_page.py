@@ -16,11 +16,11 @@ import http.server
 import math
 import os
 import shutil
-import struct
 import tempfile
 import threading
 import time
-import zlib
+
+import png
 
 WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
 WAIT = 30.0     # seconds for the page to reach a state before a test fails
@@ -104,40 +104,10 @@ class Server:
 class Image:
     """A PNG's pixels, as (r, g, b) by (x, y)."""
 
-    def __init__(self, png):
-        assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-        pos, chunks = 8, []
-        while pos < len(png):
-            length, kind = struct.unpack(">I4s", png[pos:pos + 8])
-            chunks.append((kind, png[pos + 8:pos + 8 + length]))
-            pos += 12 + length
-        header = dict(chunks)[b"IHDR"]
-        self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
-        assert depth == 8 and colour in (2, 6) and interlace == 0, "an 8-bit RGB or RGBA PNG"
-        channels = 3 if colour == 2 else 4
-        raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-        stride = self.width * channels
-        rows, previous = [], bytearray(stride)
-        for y in range(self.height):
-            at = y * (stride + 1)
-            kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                up = previous[i]
-                upleft = previous[i - channels] if i >= channels else 0
-                if kind == 1:
-                    line[i] = (line[i] + left) & 255
-                elif kind == 2:
-                    line[i] = (line[i] + up) & 255
-                elif kind == 3:
-                    line[i] = (line[i] + (left + up) // 2) & 255
-                elif kind == 4:
-                    p = left + up - upleft
-                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - upleft)
-                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else upleft)) & 255
-            rows.append(bytes(line))
-            previous = line
-        self.rows, self.channels = rows, channels
+    def __init__(self, data):
+        image = png.decode(data)
+        self.width, self.height = image.width, image.height
+        self.rows, self.channels = image.rows, image.channels
 
     def pixel(self, x, y):
         at = x * self.channels
