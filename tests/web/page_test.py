@@ -6,7 +6,6 @@ waits for what the page shows (its state, its text), never for a time.
 """
 
 import glob
-import math
 import os
 import subprocess
 import time
@@ -115,7 +114,7 @@ def face_pixels_ok(shot, key, scale, inside):
     (rounded), white beyond it, and inside it the colour inside (looked at
     near the corners, clear of the label, which may reach past the sides).
     Returns what is wrong, or ""."""
-    left, top, right, bottom = web_page.device_box(key, scale)
+    left, top, right, bottom = key.device_box(scale)
     line = max(1, round(scale))
     y, x = top + 2 * line, left + 2 * line
     checks = [("before the left edge", (left - 1, y), WHITE), ("after the right edge", (right + 1, y), WHITE),
@@ -152,19 +151,19 @@ def test_keypad_drawn_sharp_at_the_device_pixel_ratio(request, server, keys, whi
     problems = [p for k in keys if (p := face_pixels_ok(Shifted(), k, scale, WHITE))]
     assert not problems, "\n".join(problems)
     for k in keys:
-        l, t, r, bt = web_page.device_box(k, scale)
+        l, t, r, bt = k.device_box(scale)
         cy = round(k.y * scale)
         ink = [Shifted().pixel(x, cy) for x in range(l + 2, r - 1)]
         assert any(p != WHITE for p in ink), f"{k.label}: no label drawn on the face"
     texts = [entry[3] for entry in b.draw_log() if entry[0] == "text"]
-    created = [keys[i].label for i in sorted(range(len(keys)), key=lambda i: keys[i].created)]
+    created = [keys[i].label for i in keypad.creation_order(keys)]
     assert texts == created
 
 
 def press_log(b, key):
     """The face's fills and outlines after the press, as (time, colour,
     filled), from what the page drew."""
-    left, top, right, bottom = web_page.device_box(key, b.scale)
+    left, top, right, bottom = key.device_box(b.scale)
     box = [left, top, right + 1 - left, bottom + 1 - top]
     out = []
     for kind, when, colour, *rest in b.draw_log():

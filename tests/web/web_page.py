@@ -13,7 +13,6 @@ transcript), never for a fixed time.
 
 import base64
 import http.server
-import math
 import os
 import shutil
 import tempfile
@@ -22,7 +21,7 @@ import time
 
 import png
 
-WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 WAIT = 30.0     # seconds for the page to reach a state before a test fails
 
 # Chromium's options here: no GPU, no network of its own, nothing started
@@ -112,14 +111,6 @@ class Image:
     def pixel(self, x, y):
         at = x * self.channels
         return tuple(self.rows[y][at:at + 3])
-
-
-def device_box(key, scale):
-    """The device pixels of a face drawn at a scale, both ends included:
-    keypad pixel p covers ceil(p * scale) to ceil((p + 1) * scale) - 1."""
-    x0, y0, x1, y1 = key.box
-    return (math.ceil(x0 * scale), math.ceil(y0 * scale),
-            math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
 
 
 # What the page draws, as it draws it: every fillRect and fillText on a
