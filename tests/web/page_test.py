@@ -137,23 +137,15 @@ def test_keypad_drawn_sharp_at_the_device_pixel_ratio(request, server, keys, whi
     b.open(server.url)
     scale = b.scale
     assert b.js("return devicePixelRatio") == scale
-    left, top, width, height = b.canvas_box()
+    _, _, width, height = b.canvas_box()
     assert (width, height) == (500, 700)
-    shot = b.screenshot()
-    # The screenshot is of the viewport in device pixels; the canvas's
-    # device pixels start at its corner.
-    ox, oy = round(left * scale), round(top * scale)
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(ox + x, oy + y)
-
-    problems = [p for k in keys if (p := face_pixels_ok(Shifted(), k, scale, WHITE))]
+    shot = b.canvas_screenshot()
+    problems = [p for k in keys if (p := face_pixels_ok(shot, k, scale, WHITE))]
     assert not problems, "\n".join(problems)
     for k in keys:
         l, t, r, bt = k.device_box(scale)
         cy = round(k.y * scale)
-        ink = [Shifted().pixel(x, cy) for x in range(l + 2, r - 1)]
+        ink = [shot.pixel(x, cy) for x in range(l + 2, r - 1)]
         assert any(p != WHITE for p in ink), f"{k.label}: no label drawn on the face"
     texts = [entry[3] for entry in b.draw_log() if entry[0] == "text"]
     created = [keys[i].label for i in keypad.creation_order(keys)]
@@ -211,14 +203,7 @@ def test_keyboard(page, key, keys):
     page.keys(Keys.TAB)
     assert page.js("return document.activeElement.id") == "keypad"
     assert page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')") == "button-1"
-    shot = page.screenshot()
-    left, top, _, _ = page.canvas_box()
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(round(left) + x, round(top) + y)
-
-    assert face_pixels_ok(Shifted(), key["Add(+)"], 1, BLACK) == ""
+    assert face_pixels_ok(page.canvas_screenshot(), key["Add(+)"], 1, BLACK) == ""
     page.keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
     active = page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')")
     assert page.js("return document.getElementById(arguments[0]).textContent", active) == "Multi(X)"
@@ -266,14 +251,7 @@ def test_run_again(page, key, server, node_output):
     fetched = len(server.requests)
     page.run_again()
     assert page.transcript() == ""
-    shot = page.screenshot()
-    left, top, _, _ = page.canvas_box()
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(round(left) + x, round(top) + y)
-
-    assert face_pixels_ok(Shifted(), key["e^x"], 1, WHITE) == ""
+    assert face_pixels_ok(page.canvas_screenshot(), key["e^x"], 1, WHITE) == ""
     page.press(*key["ln"].centre)
     page.wait_state("reading")
     page.type_line("1")

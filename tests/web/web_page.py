@@ -113,6 +113,16 @@ class Image:
         return tuple(self.rows[y][at:at + 3])
 
 
+class Shifted:
+    """An Image's pixels from an offset on."""
+
+    def __init__(self, image, dx, dy):
+        self.image, self.dx, self.dy = image, dx, dy
+
+    def pixel(self, x, y):
+        return self.image.pixel(self.dx + x, self.dy + y)
+
+
 # What the page draws, as it draws it: every fillRect and fillText on a
 # canvas, with the time, in the order made; and the changes of the page's
 # state and of what it hides, with the time they are seen (at the end of the
@@ -219,6 +229,14 @@ class Browser:
     def screenshot(self):
         shot = self.cdp("Page.captureScreenshot", format="png")
         return Image(base64.b64decode(shot["data"]))
+
+    def canvas_screenshot(self):
+        """A screenshot whose pixel (x, y) is the canvas's device pixel (x,
+        y): the screenshot is of the viewport in device pixels, and the
+        canvas's device pixels start at its corner."""
+        shot = self.screenshot()
+        left, top, _, _ = self.canvas_box()
+        return Shifted(shot, round(left * self.scale), round(top * self.scale))
 
     def draw_log(self):
         return self.js("return drawLog")
