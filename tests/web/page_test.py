@@ -260,24 +260,26 @@ def test_run_again(page, key, server, node_output):
     assert len(server.requests) == fetched
 
 
-def test_served_as_plain_bytes(page_folder, key, node_output):
+@pytest.fixture
+def plain_server(page_folder):
+    """The page from a server that does not call the program WebAssembly
+    (an older one's application/octet-stream)."""
+    served = web_page.Server(page_folder, wasm_type="application/octet-stream")
+    yield served
+    served.stop()
+
+
+def test_served_as_plain_bytes(fresh_browser, plain_server, key, node_output):
     """A server that does not call the program WebAssembly (an older one's
     application/octet-stream) serves a page that works all the same."""
-    plain = web_page.Server(page_folder, wasm_type="application/octet-stream")
-    b = web_page.missing() or web_page.Browser()
-    if isinstance(b, str):
-        pytest.skip(b)
-    try:
-        b.open(plain.url)
-        b.press(*key["Add(+)"].centre)
-        b.wait_state("reading")
-        b.type_line("1")
-        b.type_line("2")
-        b.wait_state("ended")
-        assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
-    finally:
-        b.quit()
-        plain.stop()
+    b = fresh_browser
+    b.open(plain_server.url)
+    b.press(*key["Add(+)"].centre)
+    b.wait_state("reading")
+    b.type_line("1")
+    b.type_line("2")
+    b.wait_state("ended")
+    assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
 
 
 def test_on_a_narrow_screen(browser, server, keys):
