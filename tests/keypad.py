@@ -31,6 +31,13 @@ class Key(NamedTuple):
         return (math.ceil(self.x - self.width / 2), math.ceil(self.y - self.height / 2),
                 math.floor(self.x + self.width / 2), math.floor(self.y + self.height / 2))
 
+    def device_box(self, scale):
+        """The device pixels of the face drawn at a scale, both ends included:
+        keypad pixel p covers ceil(p * scale) to ceil((p + 1) * scale) - 1."""
+        x0, y0, x1, y1 = self.box
+        return (math.ceil(x0 * scale), math.ceil(y0 * scale),
+                math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
+
     @property
     def centre(self):
         """The whole-pixel press at the face's centre."""

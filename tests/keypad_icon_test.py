@@ -10,54 +10,23 @@ import dataclasses
 import os
 import pathlib
 import re
-import struct
 import subprocess
-import zlib
 
 import pytest
+
+import png
 
 KEYPAD_ICON = os.environ.get("KEYPAD_ICON", "build/app/keypad_icon")
 KEYPAD_TABLE = pathlib.Path(os.environ.get("KEYPAD_TABLE", "build/keypad.tsv"))
 
 
 def png_pixels(data):
-    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without interlacing,
-    decoded here with zlib and the five PNG row filters."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        assert zlib.crc32(data[pos + 4:pos + 8 + length]) == struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    width, height, depth, colour, _, _, interlace = header
-    assert (depth, colour, interlace) == (8, 6, 0), header
-    raw, stride = zlib.decompress(idat), width * 4
-    out, above = bytearray(), bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = row[i - 4] if i >= 4 else 0
-            b = above[i]
-            c = above[i - 4] if i >= 4 else 0
-            if kind == 1:
-                row[i] = (row[i] + a) & 255
-            elif kind == 2:
-                row[i] = (row[i] + b) & 255
-            elif kind == 3:
-                row[i] = (row[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += row
-        above = row
-    return width, height, bytes(out)
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without interlacing
+    (tests/png.py decodes it)."""
+    image = png.decode(data)
+    width, height, depth, colour, _, _, interlace = image.header
+    assert (depth, colour, interlace) == (8, 6, 0), image.header
+    return width, height, image.pixels
 
 
 def source_pixels(text):

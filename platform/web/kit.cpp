@@ -6,8 +6,8 @@
 // suspended, not the page). What touches the page itself is JavaScript, in
 // platform/web/kit.js; this side decides what to draw.
 #include "platform/kits.h"
+#include "platform/span.h"
 
-#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -15,7 +15,7 @@ extern "C" {
 // platform/web/kit.js.
 int calculator_web_probe();
 void calculator_web_open(const char* title, int width, int height);
-void calculator_web_button(int index, const char* label, double x, double y);
+void calculator_web_button(int index, const char* label);
 void calculator_web_close();
 void calculator_web_clear();
 void calculator_web_rect(int first_x, int first_y, int last_x, int last_y, int r, int g, int b, int filled);
@@ -30,24 +30,29 @@ namespace {
 
 bool shown = false;
 
-// The whole keypad pixels covered by a centred extent, both ends included.
-struct Span {
-    int first, last;
+// The whole keypad pixels a rectangle covers, across and down.
+struct Box {
+    kits::Span xs, ys;
 };
 
-Span span(double centre, double size)
+Box covered(const Sprite& rectangle)
 {
-    return {static_cast<int>(std::ceil(centre - size / 2)), static_cast<int>(std::floor(centre + size / 2))};
+    return {kits::covered(rectangle.x(), rectangle.width()), kits::covered(rectangle.y(), rectangle.height())};
+}
+
+void drawRectangle(const Sprite& s, const Box& box)
+{
+    const Color c = s.color();
+    if (!box.xs.empty() && !box.ys.empty())
+        calculator_web_rect(box.xs.first, box.ys.first, box.xs.last, box.ys.last, c.r, c.g, c.b, s.filled());
 }
 
 void draw(const Sprite& s)
 {
-    const Color c = s.color();
     if (s.kind() == Sprite::Kind::Rectangle) {
-        const Span xs = span(s.x(), s.width()), ys = span(s.y(), s.height());
-        if (xs.first <= xs.last && ys.first <= ys.last)
-            calculator_web_rect(xs.first, ys.first, xs.last, ys.last, c.r, c.g, c.b, s.filled());
+        drawRectangle(s, covered(s));
     } else if (!s.message().empty()) {
+        const Color c = s.color();
         calculator_web_text(s.x(), s.y(), s.message().c_str(), c.r, c.g, c.b);
     }
 }
@@ -76,7 +81,7 @@ void openPage(const char* title, int width, int height)
     calculator_web_open(title, width, height);
     const auto buttons = kits::application().buttons;
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        calculator_web_button(static_cast<int>(i), buttons[i].label, buttons[i].x, buttons[i].y);
+        calculator_web_button(static_cast<int>(i), buttons[i].label);
     shown = true;
 }
 
@@ -93,7 +98,8 @@ constexpr canvas::Key pageKeys[] = {
 };
 
 // kit.js gives a press as 1 << 24 | x << 12 | y, a key as 2 << 24 | its
-// number << 8, a printable character as 3 << 24 | its code.
+// number << 8, a printable character as 3 << 24 | its code, and a screen
+// reader's press on a button's element as 4 << 24 | the button's index.
 canvas::Input input(bool discardEarlier)
 {
     canvas::Input in;
@@ -116,6 +122,8 @@ canvas::Input input(bool discardEarlier)
             in.character = static_cast<char>(value);
             return in;
         }
+        if (kind == 4 && value < kits::application().buttons.size())
+            return kits::pressOn(static_cast<int>(value));
     }
 }
 
@@ -131,14 +139,15 @@ void shapeAdded(const Sprite& s)
 {
     if (!shown)
         return;
-    draw(s);
-    if (s.kind() == Sprite::Kind::Rectangle) {
-        const int button = buttonOf(s);
-        if (button >= 0) {
-            const Span xs = span(s.x(), s.width()), ys = span(s.y(), s.height());
-            calculator_web_face(button, xs.first, ys.first, xs.last, ys.last);
-        }
+    if (s.kind() != Sprite::Kind::Rectangle) {
+        draw(s);
+        return;
     }
+    const Box box = covered(s);
+    drawRectangle(s, box);
+    const int button = buttonOf(s);
+    if (button >= 0)
+        calculator_web_face(button, box.xs.first, box.ys.first, box.xs.last, box.ys.last);
 }
 
 void fillChanged(const Sprite&, bool, bool repaintNow)

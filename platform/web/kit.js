@@ -109,7 +109,8 @@ mergeInto(LibraryManager.library, {
       return 'rgb(' + r + ',' + g + ',' + b + ')';
     },
 
-    // A press, a key or a printable character, as kit.cpp decodes it.
+    // A press, a key, a printable character or a button's press, as
+    // kit.cpp decodes it.
     post: function(event) {
       if (WebKit.resume) {
         var resume = WebKit.resume;
@@ -150,7 +151,8 @@ mergeInto(LibraryManager.library, {
     },
 
     // Each button as screen readers see it: an element named by its label,
-    // over its face, that takes their "press" as a press at its centre.
+    // over its face, that takes their "press" as the button's (kit.cpp
+    // makes it a press at its centre).
     // Made in one go, once.
     describe: function() {
       if (WebKit.described) return;
@@ -169,7 +171,7 @@ mergeInto(LibraryManager.library, {
           face.style.height = (100 * (b.box[3] + 1 - b.box[1]) / h) + '%';
         }
         face.addEventListener('click', function() {
-          WebKit.post(1 << 24 | Math.trunc(b.x) << 12 | Math.trunc(b.y));
+          WebKit.post(4 << 24 | index);
         });
         faces.appendChild(face);
       });
@@ -255,8 +257,8 @@ mergeInto(LibraryManager.library, {
   },
 
   calculator_web_button__deps: ['$WebKit'],
-  calculator_web_button: function(index, label, x, y) {
-    WebKit.buttons[index] = {label: UTF8ToString(label), x: x, y: y, box: null};
+  calculator_web_button: function(index, label) {
+    WebKit.buttons[index] = {label: UTF8ToString(label), box: null};
   },
 
   calculator_web_face__deps: ['$WebKit'],

@@ -55,6 +55,15 @@ def browser():
     b.quit()
 
 
+@pytest.fixture
+def fresh_browser():
+    """Chromium at a device-pixel ratio of 1, with a profile of its own, for
+    one test alone."""
+    b = browser_at(1)
+    yield b
+    b.quit()
+
+
 @pytest.fixture(scope="module")
 def sharp_browser():
     """Chromium at a device-pixel ratio of 2."""

@@ -6,7 +6,6 @@ waits for what the page shows (its state, its text), never for a time.
 """
 
 import glob
-import math
 import os
 import subprocess
 import time
@@ -115,7 +114,7 @@ def face_pixels_ok(shot, key, scale, inside):
     (rounded), white beyond it, and inside it the colour inside (looked at
     near the corners, clear of the label, which may reach past the sides).
     Returns what is wrong, or ""."""
-    left, top, right, bottom = web_page.device_box(key, scale)
+    left, top, right, bottom = key.device_box(scale)
     line = max(1, round(scale))
     y, x = top + 2 * line, left + 2 * line
     checks = [("before the left edge", (left - 1, y), WHITE), ("after the right edge", (right + 1, y), WHITE),
@@ -138,33 +137,25 @@ def test_keypad_drawn_sharp_at_the_device_pixel_ratio(request, server, keys, whi
     b.open(server.url)
     scale = b.scale
     assert b.js("return devicePixelRatio") == scale
-    left, top, width, height = b.canvas_box()
+    _, _, width, height = b.canvas_box()
     assert (width, height) == (500, 700)
-    shot = b.screenshot()
-    # The screenshot is of the viewport in device pixels; the canvas's
-    # device pixels start at its corner.
-    ox, oy = round(left * scale), round(top * scale)
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(ox + x, oy + y)
-
-    problems = [p for k in keys if (p := face_pixels_ok(Shifted(), k, scale, WHITE))]
+    shot = b.canvas_screenshot()
+    problems = [p for k in keys if (p := face_pixels_ok(shot, k, scale, WHITE))]
     assert not problems, "\n".join(problems)
     for k in keys:
-        l, t, r, bt = web_page.device_box(k, scale)
+        l, t, r, bt = k.device_box(scale)
         cy = round(k.y * scale)
-        ink = [Shifted().pixel(x, cy) for x in range(l + 2, r - 1)]
+        ink = [shot.pixel(x, cy) for x in range(l + 2, r - 1)]
         assert any(p != WHITE for p in ink), f"{k.label}: no label drawn on the face"
     texts = [entry[3] for entry in b.draw_log() if entry[0] == "text"]
-    created = [keys[i].label for i in sorted(range(len(keys)), key=lambda i: keys[i].created)]
+    created = [keys[i].label for i in keypad.creation_order(keys)]
     assert texts == created
 
 
 def press_log(b, key):
     """The face's fills and outlines after the press, as (time, colour,
     filled), from what the page drew."""
-    left, top, right, bottom = web_page.device_box(key, b.scale)
+    left, top, right, bottom = key.device_box(b.scale)
     box = [left, top, right + 1 - left, bottom + 1 - top]
     out = []
     for kind, when, colour, *rest in b.draw_log():
@@ -212,14 +203,7 @@ def test_keyboard(page, key, keys):
     page.keys(Keys.TAB)
     assert page.js("return document.activeElement.id") == "keypad"
     assert page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')") == "button-1"
-    shot = page.screenshot()
-    left, top, _, _ = page.canvas_box()
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(round(left) + x, round(top) + y)
-
-    assert face_pixels_ok(Shifted(), key["Add(+)"], 1, BLACK) == ""
+    assert face_pixels_ok(page.canvas_screenshot(), key["Add(+)"], 1, BLACK) == ""
     page.keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
     active = page.js("return document.getElementById('keypad').getAttribute('aria-activedescendant')")
     assert page.js("return document.getElementById(arguments[0]).textContent", active) == "Multi(X)"
@@ -267,14 +251,7 @@ def test_run_again(page, key, server, node_output):
     fetched = len(server.requests)
     page.run_again()
     assert page.transcript() == ""
-    shot = page.screenshot()
-    left, top, _, _ = page.canvas_box()
-
-    class Shifted:
-        def pixel(self, x, y):
-            return shot.pixel(round(left) + x, round(top) + y)
-
-    assert face_pixels_ok(Shifted(), key["e^x"], 1, WHITE) == ""
+    assert face_pixels_ok(page.canvas_screenshot(), key["e^x"], 1, WHITE) == ""
     page.press(*key["ln"].centre)
     page.wait_state("reading")
     page.type_line("1")
@@ -283,24 +260,26 @@ def test_run_again(page, key, server, node_output):
     assert len(server.requests) == fetched
 
 
-def test_served_as_plain_bytes(page_folder, key, node_output):
+@pytest.fixture
+def plain_server(page_folder):
+    """The page from a server that does not call the program WebAssembly
+    (an older one's application/octet-stream)."""
+    served = web_page.Server(page_folder, wasm_type="application/octet-stream")
+    yield served
+    served.stop()
+
+
+def test_served_as_plain_bytes(fresh_browser, plain_server, key, node_output):
     """A server that does not call the program WebAssembly (an older one's
     application/octet-stream) serves a page that works all the same."""
-    plain = web_page.Server(page_folder, wasm_type="application/octet-stream")
-    b = web_page.missing() or web_page.Browser()
-    if isinstance(b, str):
-        pytest.skip(b)
-    try:
-        b.open(plain.url)
-        b.press(*key["Add(+)"].centre)
-        b.wait_state("reading")
-        b.type_line("1")
-        b.type_line("2")
-        b.wait_state("ended")
-        assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
-    finally:
-        b.quit()
-        plain.stop()
+    b = fresh_browser
+    b.open(plain_server.url)
+    b.press(*key["Add(+)"].centre)
+    b.wait_state("reading")
+    b.type_line("1")
+    b.type_line("2")
+    b.wait_state("ended")
+    assert b.output() == node_output(key["Add(+)"].centre, b"1\n2\n")
 
 
 def test_on_a_narrow_screen(browser, server, keys):

@@ -13,16 +13,15 @@ transcript), never for a fixed time.
 
 import base64
 import http.server
-import math
 import os
 import shutil
-import struct
 import tempfile
 import threading
 import time
-import zlib
 
-WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
+import png
+
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 WAIT = 30.0     # seconds for the page to reach a state before a test fails
 
 # Chromium's options here: no GPU, no network of its own, nothing started
@@ -104,52 +103,24 @@ class Server:
 class Image:
     """A PNG's pixels, as (r, g, b) by (x, y)."""
 
-    def __init__(self, png):
-        assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-        pos, chunks = 8, []
-        while pos < len(png):
-            length, kind = struct.unpack(">I4s", png[pos:pos + 8])
-            chunks.append((kind, png[pos + 8:pos + 8 + length]))
-            pos += 12 + length
-        header = dict(chunks)[b"IHDR"]
-        self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
-        assert depth == 8 and colour in (2, 6) and interlace == 0, "an 8-bit RGB or RGBA PNG"
-        channels = 3 if colour == 2 else 4
-        raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-        stride = self.width * channels
-        rows, previous = [], bytearray(stride)
-        for y in range(self.height):
-            at = y * (stride + 1)
-            kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                up = previous[i]
-                upleft = previous[i - channels] if i >= channels else 0
-                if kind == 1:
-                    line[i] = (line[i] + left) & 255
-                elif kind == 2:
-                    line[i] = (line[i] + up) & 255
-                elif kind == 3:
-                    line[i] = (line[i] + (left + up) // 2) & 255
-                elif kind == 4:
-                    p = left + up - upleft
-                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - upleft)
-                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else upleft)) & 255
-            rows.append(bytes(line))
-            previous = line
-        self.rows, self.channels = rows, channels
+    def __init__(self, data):
+        image = png.decode(data)
+        self.width, self.height = image.width, image.height
+        self.rows, self.channels = image.rows, image.channels
 
     def pixel(self, x, y):
         at = x * self.channels
         return tuple(self.rows[y][at:at + 3])
 
 
-def device_box(key, scale):
-    """The device pixels of a face drawn at a scale, both ends included:
-    keypad pixel p covers ceil(p * scale) to ceil((p + 1) * scale) - 1."""
-    x0, y0, x1, y1 = key.box
-    return (math.ceil(x0 * scale), math.ceil(y0 * scale),
-            math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
+class Shifted:
+    """An Image's pixels from an offset on."""
+
+    def __init__(self, image, dx, dy):
+        self.image, self.dx, self.dy = image, dx, dy
+
+    def pixel(self, x, y):
+        return self.image.pixel(self.dx + x, self.dy + y)
 
 
 # What the page draws, as it draws it: every fillRect and fillText on a
@@ -258,6 +229,14 @@ class Browser:
     def screenshot(self):
         shot = self.cdp("Page.captureScreenshot", format="png")
         return Image(base64.b64decode(shot["data"]))
+
+    def canvas_screenshot(self):
+        """A screenshot whose pixel (x, y) is the canvas's device pixel (x,
+        y): the screenshot is of the viewport in device pixels, and the
+        canvas's device pixels start at its corner."""
+        shot = self.screenshot()
+        left, top, _, _ = self.canvas_box()
+        return Shifted(shot, round(left * self.scale), round(top * self.scale))
 
     def draw_log(self):
         return self.js("return drawLog")
