@@ -1,5 +1,7 @@
 #include "app/keyboard.h"
 
+#include "common/ascii.h"
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -10,21 +12,6 @@ namespace {
 
 // Typed letters that follow each other within this time make one prefix.
 constexpr std::chrono::milliseconds typingPause{1000};
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWith(std::string_view label, std::string_view typed)
-{
-    if (typed.size() > label.size())
-        return false;
-    for (std::size_t i = 0; i < typed.size(); ++i)
-        if (lower(label[i]) != lower(typed[i]))
-            return false;
-    return true;
-}
 
 void showFocus(Button& b)
 {
@@ -95,7 +82,7 @@ int startingWith(int start, std::string_view typed)
 {
     for (int k = 0; k < count; ++k) {
         int i = ((start % count) + count + k) % count;
-        if (startsWith(keys[i].label, typed))
+        if (ascii::startsWithAnyCase(keys[i].label, typed))
             return i;
     }
     return -1;

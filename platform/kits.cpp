@@ -6,6 +6,7 @@
 // when the kit is tried (see kits.h).
 #include "platform/kits.h"
 
+#include "common/ascii.h"
 #include "common/fail.h"
 
 #include <cerrno>
@@ -308,15 +309,9 @@ int findButton(std::string_view reply)
             number = number * 10 + (c - '0');
         return number >= 1 && number <= static_cast<int>(buttons.size()) ? number - 1 : -1;
     }
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         std::string_view label = buttons[i].label;
-        if (label.size() != reply.size())
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < label.size() && same; ++k)
-            same = lower(label[k]) == lower(reply[k]);
-        if (same)
+        if (label.size() == reply.size() && ascii::startsWithAnyCase(label, reply))
             return static_cast<int>(i);
     }
     return -1;
