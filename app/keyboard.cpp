@@ -29,8 +29,7 @@ void hideFocus(Button& b)
     canvas::showFocus(nullptr);
 }
 
-} // namespace
-
+// The moves of the focus, from the button focus (-1 for none).
 int nextInOrder(int focus, bool backwards)
 {
     if (focus < 0)
@@ -78,6 +77,8 @@ int nearestInDirection(int focus, canvas::Key arrow)
     return best;
 }
 
+// The first button from start on (going round) whose label starts with
+// typed, any case; -1 for none.
 int startingWith(int start, std::string_view typed)
 {
     for (int k = 0; k < count; ++k) {
@@ -87,6 +88,8 @@ int startingWith(int start, std::string_view typed)
     }
     return -1;
 }
+
+} // namespace
 
 std::optional<int> takePress(const std::array<Button*, count>& buttons)
 {

@@ -33,12 +33,4 @@ struct Button {
 // buttons: in the table's order.
 std::optional<int> takePress(const std::array<Button*, count>& buttons);
 
-// The moves of the focus, from the button focus (-1 for none): for
-// takePress, and for the tests.
-int nextInOrder(int focus, bool backwards);
-int nearestInDirection(int focus, canvas::Key arrow);
-// The first button from start on (going round) whose label starts with
-// typed, any case; -1 for none.
-int startingWith(int start, std::string_view typed);
-
 } // namespace keypad
