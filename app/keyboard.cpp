@@ -91,7 +91,7 @@ int startingWith(int start, std::string_view typed)
 
 } // namespace
 
-std::optional<int> takePress(const std::array<Button*, count>& buttons)
+std::optional<canvas::Press> takePress(const std::array<Button*, count>& buttons)
 {
     using Clock = std::chrono::steady_clock;
     int focus = -1;
@@ -102,7 +102,7 @@ std::optional<int> takePress(const std::array<Button*, count>& buttons)
         if (in.press) {
             if (focus >= 0)
                 hideFocus(*buttons[focus]);
-            return canvas::packPress(in.x, in.y);
+            return canvas::Press{in.x, in.y};
         }
         int to = focus;
         switch (in.key) {
@@ -118,7 +118,7 @@ std::optional<int> takePress(const std::array<Button*, count>& buttons)
             // face red and back.
             buttons[focus]->label.setColor(COLOR("black"), true);
             canvas::showFocus(nullptr);
-            return canvas::packPress(static_cast<int>(keys[focus].x), static_cast<int>(keys[focus].y));
+            return canvas::Press{static_cast<int>(keys[focus].x), static_cast<int>(keys[focus].y)};
         case canvas::Key::Tab:
         case canvas::Key::BackTab:
             to = nextInOrder(focus, in.key == canvas::Key::BackTab);
