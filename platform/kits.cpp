@@ -197,29 +197,26 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
     return module;
 }
 
-// Whether the kit can run here (can), with its operations in found; else
-// why not ("" when its cannot says it all).
-std::string whyNot(const kits::Kit& kit, const kits::Ops*& found, bool& can)
+// The kit's operations when it can run here; else nullptr, with why not
+// ("" when its cannot says it all).
+const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
 {
-    can = false;
     if (kit.probe) {
-        if (const char* why = kit.probe())
-            return why;
+        if (const char* reason = kit.probe()) {
+            why = reason;
+            return nullptr;
+        }
     }
-    if (kit.ops) {
-        found = kit.ops;
-        can = true;
-        return "";
-    }
-    std::string why;
+    if (kit.ops)
+        return kit.ops;
     const kits::Module* module = load(kit, why);
     if (!module)
-        return why;
-    if (const char* reason = module->probe())
-        return reason;
-    found = &module->ops;
-    can = true;
-    return "";
+        return nullptr;
+    if (const char* reason = module->probe()) {
+        why = reason;
+        return nullptr;
+    }
+    return &module->ops;
 }
 
 std::string message(const kits::Kit& kit, const std::string& why)
@@ -232,11 +229,10 @@ std::string message(const kits::Kit& kit, const std::string& why)
 // (the least any of them asks for) and what the other kits offer instead.
 const kits::Ops& choose()
 {
-    const kits::Ops* found = nullptr;
-    bool can = false;
     if (wanted) {
-        std::string why = whyNot(*wanted, found, can);
-        if (!can)
+        std::string why;
+        const kits::Ops* found = tryKit(*wanted, why);
+        if (!found)
             console::fail(1, message(*wanted, why));
         return *found;
     }
@@ -244,8 +240,8 @@ const kits::Ops& choose()
     for (const kits::Kit& kit : kitTable) {
         if (!kit.automatic)
             continue;
-        std::string why = whyNot(kit, found, can);
-        if (can)
+        std::string why;
+        if (const kits::Ops* found = tryKit(kit, why))
             return *found;
         if (first.empty())
             first = message(kit, why);
