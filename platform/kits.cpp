@@ -9,7 +9,6 @@
 #include "common/ascii.h"
 #include "common/fail.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -260,11 +259,6 @@ const kits::Ops& choose()
 } // namespace
 
 namespace kits {
-
-std::span<const Kit> table()
-{
-    return kitTable;
-}
 
 const Ops* chosen()
 {

@@ -5,7 +5,6 @@
 
 #include "platform/kit.h"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -77,9 +76,6 @@ struct Kit {
     const char* (*probe)() = nullptr;
     const Ops* ops = nullptr;           // a kit built into the program; nullptr for a module
 };
-
-// The kits, in the order in which they are tried.
-std::span<const Kit> table();
 
 // The chosen kit's operations, once the canvas has opened (nullptr before).
 const Ops* chosen();

@@ -6,7 +6,6 @@
 #include "platform/kits.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
