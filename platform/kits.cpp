@@ -11,13 +11,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
+
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef CALC_KIT_DIR
 #error "CALC_KIT_DIR, the installed modules' folder relative to the program's, must be defined by the build"
+#endif
 #endif
 
 namespace {
@@ -130,6 +133,9 @@ canvas::Application app;
 const kits::Kit* wanted = nullptr;
 const kits::Ops* ops = nullptr;
 
+#if !defined(__EMSCRIPTEN__)
+// The modules. The WebAssembly build has none: every kit in its table is
+// built in.
 const kits::Host host = {kits::shapes, kits::application};
 
 // The folder of the running program, from /proc/self/exe; "" when unknown.
@@ -195,6 +201,7 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
     }
     return module;
 }
+#endif
 
 // The kit's operations when it can run here; else nullptr, with why not
 // ("" when its cannot says it all).
@@ -208,6 +215,9 @@ const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
     }
     if (kit.ops)
         return kit.ops;
+#if defined(__EMSCRIPTEN__)
+    return nullptr;
+#else
     const kits::Module* module = load(kit, why);
     if (!module)
         return nullptr;
@@ -216,6 +226,7 @@ const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
         return nullptr;
     }
     return &module->ops;
+#endif
 }
 
 std::string message(const kits::Kit& kit, const std::string& why)
