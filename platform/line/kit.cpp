@@ -4,6 +4,7 @@
 // cursor, colours or redraws; the list goes to the terminal itself, never
 // to standard output, which carries the dialog's bytes alone.
 #include "platform/kits.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,17 +19,7 @@ int terminal = STDERR_FILENO;
 
 void say(const std::string& text)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(terminal, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    kits::writeAll(terminal, text);
 }
 
 // One line of standard input, a byte at a time so that nothing after it is
