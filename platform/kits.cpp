@@ -327,6 +327,14 @@ void setApplication(const Application& application)
     app = application;
 }
 
+std::string buttonList()
+{
+    std::string text;
+    for (std::size_t i = 0; i < app.buttons.size(); ++i)
+        text += std::to_string(i + 1) + "\t" + app.buttons[i].label + "\n";
+    return text;
+}
+
 std::vector<KitOption> kitOptions()
 {
     std::vector<KitOption> options;

@@ -59,10 +59,7 @@ void open(const char*, int, int)
 canvas::Input input(bool)
 {
     const auto buttons = kits::application().buttons;
-    std::string list = "The buttons:\n";
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        list += std::to_string(i + 1) + "\t" + buttons[i].label + "\n";
-    say(list + "Button (a number or a label): ");
+    say("The buttons:\n" + canvas::buttonList() + "Button (a number or a label): ");
     canvas::Input in;
     std::string reply;
     for (;;) {
