@@ -64,7 +64,7 @@ struct Kit {
     const char* help = nullptr;         // its line in --help and in the manual's OPTIONS
     const char* example = nullptr;      // a command line for the help's examples, or nullptr
     const char* exampleHelp = nullptr;  // what that command does
-    const char* environment = "";       // its lines in the help's Environment part
+    const char* environment = "";       // its lines in the help's Environment section
     bool automatic = false;             // tried, in the table's order, when no option chooses
     const char* cannot = nullptr;       // how a message starts when it cannot run here
     const char* hint = nullptr;         // what it offers when no automatic kit can run, or nullptr
