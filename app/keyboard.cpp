@@ -1,5 +1,7 @@
 #include "app/keyboard.h"
 
+#include "common/ascii.h"
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -10,21 +12,6 @@ namespace {
 
 // Typed letters that follow each other within this time make one prefix.
 constexpr std::chrono::milliseconds typingPause{1000};
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWith(std::string_view label, std::string_view typed)
-{
-    if (typed.size() > label.size())
-        return false;
-    for (std::size_t i = 0; i < typed.size(); ++i)
-        if (lower(label[i]) != lower(typed[i]))
-            return false;
-    return true;
-}
 
 void showFocus(Button& b)
 {
@@ -42,8 +29,7 @@ void hideFocus(Button& b)
     canvas::showFocus(nullptr);
 }
 
-} // namespace
-
+// The moves of the focus, from the button focus (-1 for none).
 int nextInOrder(int focus, bool backwards)
 {
     if (focus < 0)
@@ -91,17 +77,21 @@ int nearestInDirection(int focus, canvas::Key arrow)
     return best;
 }
 
+// The first button from start on (going round) whose label starts with
+// typed, any case; -1 for none.
 int startingWith(int start, std::string_view typed)
 {
     for (int k = 0; k < count; ++k) {
         int i = ((start % count) + count + k) % count;
-        if (startsWith(keys[i].label, typed))
+        if (ascii::startsWithAnyCase(keys[i].label, typed))
             return i;
     }
     return -1;
 }
 
-std::optional<int> takePress(const std::array<Button*, count>& buttons)
+} // namespace
+
+std::optional<canvas::Press> takePress(const std::array<Button*, count>& buttons)
 {
     using Clock = std::chrono::steady_clock;
     int focus = -1;
@@ -112,7 +102,7 @@ std::optional<int> takePress(const std::array<Button*, count>& buttons)
         if (in.press) {
             if (focus >= 0)
                 hideFocus(*buttons[focus]);
-            return canvas::packPress(in.x, in.y);
+            return canvas::Press{in.x, in.y};
         }
         int to = focus;
         switch (in.key) {
@@ -128,7 +118,7 @@ std::optional<int> takePress(const std::array<Button*, count>& buttons)
             // face red and back.
             buttons[focus]->label.setColor(COLOR("black"), true);
             canvas::showFocus(nullptr);
-            return canvas::packPress(static_cast<int>(keys[focus].x), static_cast<int>(keys[focus].y));
+            return canvas::Press{static_cast<int>(keys[focus].x), static_cast<int>(keys[focus].y)};
         case canvas::Key::Tab:
         case canvas::Key::BackTab:
             to = nextInOrder(focus, in.key == canvas::Key::BackTab);

@@ -19,9 +19,9 @@ struct Button {
     explicit Button(const Key& key) : face(key.x, key.y, key.width, key.height), label(key.x, key.y, key.label) {}
 };
 
-// Waits for the press and returns it packed (canvas::packPress): a press of
-// the left button, or Enter or Space on the button that has the focus,
-// which stands for a press at its centre. Nothing (std::nullopt) for
+// Waits for the press and returns it, in keypad pixels: a press of the
+// left button, or Enter or Space on the button that has the focus, which
+// stands for a press at its centre. Nothing (std::nullopt) for
 // Escape, which ends the run as a press on no button does.
 //
 // No focus is shown until the first key that moves it, so that a person who
@@ -31,14 +31,6 @@ struct Button {
 // starts with them. The focused button shows an inverted face (filled
 // black, its label white); it takes its own look back before it flashes.
 // buttons: in the table's order.
-std::optional<int> takePress(const std::array<Button*, count>& buttons);
-
-// The moves of the focus, from the button focus (-1 for none): for
-// takePress, and for the tests.
-int nextInOrder(int focus, bool backwards);
-int nearestInDirection(int focus, canvas::Key arrow);
-// The first button from start on (going round) whose label starts with
-// typed, any case; -1 for none.
-int startingWith(int start, std::string_view typed);
+std::optional<canvas::Press> takePress(const std::array<Button*, count>& buttons);
 
 } // namespace keypad

@@ -60,8 +60,8 @@ int main(int argc, char** argv)
         byTest[order[i]] = &buttons[i];
 
     // Escape gives no press: the run ends as after a press on no button.
-    if (std::optional<int> clickPos = keypad::takePress(byTest)) {
-        auto [cx, cy] = canvas::unpackPress(*clickPos);
+    if (std::optional<canvas::Press> press = keypad::takePress(byTest)) {
+        auto [cx, cy] = *press;
         // Every test is made; the regions are disjoint, so at most one matches.
         for (int i = 0; i < keypad::count; ++i) {
             if (keypad::hits(keys[i], cx, cy)) {

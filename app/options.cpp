@@ -1,6 +1,5 @@
 #include "app/options.h"
 
-#include "app/keypad.h"
 #include "common/fail.h"
 #include "platform/kit.h"
 
@@ -113,14 +112,6 @@ std::string help()
     return text + statusHelp;
 }
 
-std::string buttonList()
-{
-    std::string text;
-    for (int i = 0; i < keypad::count; ++i)
-        text += std::to_string(i + 1) + "\t" + keypad::keys[i].label + "\n";
-    return text;
-}
-
 // The kit option that argument is, with its argument when it takes one
 // (from "--press=x^n" or the next argument); nullptr when it is none.
 const canvas::KitOption* kitOption(const std::vector<canvas::KitOption>& options, const char* arg,
@@ -159,7 +150,7 @@ void handle(int argc, char** argv)
         if (std::strcmp(arg, "--version") == 0)
             answer(version);
         if (std::strcmp(arg, "--list") == 0)
-            answer(buttonList());
+            answer(canvas::buttonList());
         const char* value = nullptr;
         const canvas::KitOption* o = kitOption(kitOptions, arg, value);
         if (!o)

@@ -1,7 +1,7 @@
 // The command line, answered as GNU programs answer it: --help, --version
-// and --list print and end the program; a kit's option (--window,
-// --terminal, --line, --press BUTTON, from the table of kits) chooses where
-// the keypad is shown or how it is pressed; anything else is a usage error.
+// and --list print and end the program; a kit's option, from the table of
+// kits (canvas::kitOptions), chooses where the keypad is shown or how it is
+// pressed; anything else is a usage error.
 #pragma once
 
 namespace options {

@@ -45,6 +45,11 @@ struct Application {
 };
 void setApplication(const Application& application);
 
+// The application's buttons as a numbered list, one a line ("N\tLABEL\n",
+// from 1, in the keypad table's order): what --list prints and the line
+// menu offers.
+std::string buttonList();
+
 // The command line's choice of a kit. Every kit that can be asked for has
 // an option ("--window"), perhaps with an argument ("--press BUTTON"), and
 // a line of help.
@@ -114,23 +119,18 @@ Input getInput();
 // terminal's own cursor, which screen readers follow) does so.
 void showFocus(const Sprite* face);
 
-// A press as a number: x * 65536 + y. packPress takes x from 0 to 32767
-// and y from 0 to 65535, where the sum fits an int and unpackPress gives
-// both back (any window of the kit lies inside that range); outside it the
-// sum wraps around modulo 2^32.
+// A press, in keypad pixels.
 struct Press {
     int x, y;
 };
 
+// A press as a number, x * 65536 + y, as the scripted kit's log shows it:
+// for x from 0 to 32767 and y from 0 to 65535 the sum fits an int (any
+// window of the kit lies inside that range); outside it the sum wraps
+// around modulo 2^32.
 constexpr int packPress(int x, int y)
 {
     return static_cast<int>(static_cast<unsigned>(x) * 65536u + static_cast<unsigned>(y));
-}
-
-// Divides by 65536 toward zero; y is the remainder, with the sign of packed.
-constexpr Press unpackPress(int packed)
-{
-    return {packed / 65536, packed % 65536};
 }
 
 // Pauses for trunc(seconds * 1000) milliseconds, keeping the window live.

@@ -6,18 +6,21 @@
 // when the kit is tried (see kits.h).
 #include "platform/kits.h"
 
+#include "common/ascii.h"
 #include "common/fail.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
+
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef CALC_KIT_DIR
 #error "CALC_KIT_DIR, the installed modules' folder relative to the program's, must be defined by the build"
+#endif
 #endif
 
 namespace {
@@ -130,6 +133,9 @@ canvas::Application app;
 const kits::Kit* wanted = nullptr;
 const kits::Ops* ops = nullptr;
 
+#if !defined(__EMSCRIPTEN__)
+// The modules. The WebAssembly build has none: every kit in its table is
+// built in.
 const kits::Host host = {kits::shapes, kits::application};
 
 // The folder of the running program, from /proc/self/exe; "" when unknown.
@@ -195,30 +201,32 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
     }
     return module;
 }
+#endif
 
-// Whether the kit can run here (can), with its operations in found; else
-// why not ("" when its cannot says it all).
-std::string whyNot(const kits::Kit& kit, const kits::Ops*& found, bool& can)
+// The kit's operations when it can run here; else nullptr, with why not
+// ("" when its cannot says it all).
+const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
 {
-    can = false;
     if (kit.probe) {
-        if (const char* why = kit.probe())
-            return why;
+        if (const char* reason = kit.probe()) {
+            why = reason;
+            return nullptr;
+        }
     }
-    if (kit.ops) {
-        found = kit.ops;
-        can = true;
-        return "";
-    }
-    std::string why;
+    if (kit.ops)
+        return kit.ops;
+#if defined(__EMSCRIPTEN__)
+    return nullptr;
+#else
     const kits::Module* module = load(kit, why);
     if (!module)
-        return why;
-    if (const char* reason = module->probe())
-        return reason;
-    found = &module->ops;
-    can = true;
-    return "";
+        return nullptr;
+    if (const char* reason = module->probe()) {
+        why = reason;
+        return nullptr;
+    }
+    return &module->ops;
+#endif
 }
 
 std::string message(const kits::Kit& kit, const std::string& why)
@@ -231,11 +239,10 @@ std::string message(const kits::Kit& kit, const std::string& why)
 // (the least any of them asks for) and what the other kits offer instead.
 const kits::Ops& choose()
 {
-    const kits::Ops* found = nullptr;
-    bool can = false;
     if (wanted) {
-        std::string why = whyNot(*wanted, found, can);
-        if (!can)
+        std::string why;
+        const kits::Ops* found = tryKit(*wanted, why);
+        if (!found)
             console::fail(1, message(*wanted, why));
         return *found;
     }
@@ -243,8 +250,8 @@ const kits::Ops& choose()
     for (const kits::Kit& kit : kitTable) {
         if (!kit.automatic)
             continue;
-        std::string why = whyNot(kit, found, can);
-        if (can)
+        std::string why;
+        if (const kits::Ops* found = tryKit(kit, why))
             return *found;
         if (first.empty())
             first = message(kit, why);
@@ -263,11 +270,6 @@ const kits::Ops& choose()
 } // namespace
 
 namespace kits {
-
-std::span<const Kit> table()
-{
-    return kitTable;
-}
 
 const Ops* chosen()
 {
@@ -308,15 +310,9 @@ int findButton(std::string_view reply)
             number = number * 10 + (c - '0');
         return number >= 1 && number <= static_cast<int>(buttons.size()) ? number - 1 : -1;
     }
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         std::string_view label = buttons[i].label;
-        if (label.size() != reply.size())
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < label.size() && same; ++k)
-            same = lower(label[k]) == lower(reply[k]);
-        if (same)
+        if (label.size() == reply.size() && ascii::startsWithAnyCase(label, reply))
             return static_cast<int>(i);
     }
     return -1;
@@ -329,6 +325,14 @@ namespace canvas {
 void setApplication(const Application& application)
 {
     app = application;
+}
+
+std::string buttonList()
+{
+    std::string text;
+    for (std::size_t i = 0; i < app.buttons.size(); ++i)
+        text += std::to_string(i + 1) + "\t" + app.buttons[i].label + "\n";
+    return text;
 }
 
 std::vector<KitOption> kitOptions()

@@ -5,7 +5,6 @@
 
 #include "platform/kit.h"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,7 @@ struct Kit {
     const char* help = nullptr;         // its line in --help and in the manual's OPTIONS
     const char* example = nullptr;      // a command line for the help's examples, or nullptr
     const char* exampleHelp = nullptr;  // what that command does
-    const char* environment = "";       // its lines in the help's Environment part
+    const char* environment = "";       // its lines in the help's Environment section
     bool automatic = false;             // tried, in the table's order, when no option chooses
     const char* cannot = nullptr;       // how a message starts when it cannot run here
     const char* hint = nullptr;         // what it offers when no automatic kit can run, or nullptr
@@ -77,9 +76,6 @@ struct Kit {
     const char* (*probe)() = nullptr;
     const Ops* ops = nullptr;           // a kit built into the program; nullptr for a module
 };
-
-// The kits, in the order in which they are tried.
-std::span<const Kit> table();
 
 // The chosen kit's operations, once the canvas has opened (nullptr before).
 const Ops* chosen();

@@ -16,6 +16,8 @@ from typing import NamedTuple
 
 import pytest
 
+import keypad
+
 USAGE_ERROR = ("calculator: unrecognized option '{}'\n"
                "Try 'calculator --help' for more information.\n")
 BOTH_ERROR = ("calculator: options '{}' and '{}' cannot be used together\n"
@@ -46,14 +48,9 @@ CASES = [
 ]
 
 
-def environment(**extra):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
-    return dict(env, **extra)
-
-
 @pytest.mark.parametrize("case", CASES, ids=lambda case: shlex.join(case.args))
 def test_options(program, case):
-    run = subprocess.run([program, *case.args], env=environment(), stdin=subprocess.DEVNULL,
+    run = subprocess.run([program, *case.args], env=keypad.plain_environment(), stdin=subprocess.DEVNULL,
                          capture_output=True, timeout=10)
     stdout, stderr = run.stdout.decode(), run.stderr.decode()
     assert run.returncode == case.status
@@ -92,7 +89,7 @@ SCRIPTED_PROGRAM_RUNS = [
 
 
 def expect_run(program, run):
-    done = subprocess.run([program, *run.args], env=environment(KEYPAD_CLICK="50,50"), input=b"3\n4\n",
+    done = subprocess.run([program, *run.args], env=keypad.plain_environment(KEYPAD_CLICK="50,50"), input=b"3\n4\n",
                           capture_output=True, timeout=10)
     assert (done.returncode, done.stdout, done.stderr.decode()) == (run.status, run.stdout, run.stderr)
 
@@ -131,7 +128,7 @@ SCRIPTED_HELP_LINES = ["  KEYPAD_CLICK=X,Y  (this test build) the press, in whol
 
 
 def test_help_names_every_way_in(program):
-    run = subprocess.run([program, "--help"], env=environment(), stdin=subprocess.DEVNULL, capture_output=True,
+    run = subprocess.run([program, "--help"], env=keypad.plain_environment(), stdin=subprocess.DEVNULL, capture_output=True,
                          timeout=10)
     lines = run.stdout.decode().splitlines()
     scripted = os.path.basename(program) == "calculator-scripted"
@@ -147,7 +144,7 @@ NO_WAY_IN = ("calculator: cannot open the display, and standard input is not a t
 
 
 def test_no_way_in(calculator):
-    done = subprocess.run([calculator], env=environment(), stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    done = subprocess.run([calculator], env=keypad.plain_environment(), stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
     assert (done.returncode, done.stdout, done.stderr.decode()) == (1, b"", NO_WAY_IN)
 
 
@@ -164,7 +161,7 @@ def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
         with open(tmp_path / "other", "w+b") as other:
             streams = {"stdin": other, "stdout": other}
             streams[on_terminal] = slave
-            done = subprocess.run([calculator, "--terminal"], env=environment(TERM="xterm"), stderr=subprocess.PIPE,
+            done = subprocess.run([calculator, "--terminal"], env=keypad.plain_environment(TERM="xterm"), stderr=subprocess.PIPE,
                                   timeout=10, **streams)
     finally:
         os.close(slave)

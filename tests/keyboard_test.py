@@ -10,7 +10,6 @@ pressing the focused button with the flash of a click on it, Escape ending
 as a press on no button.
 """
 
-import os
 import subprocess
 from dataclasses import dataclass
 
@@ -38,7 +37,7 @@ class Run:
 
 def run(program, keys, click=None, data=INPUT, tmp_path=None):
     log = tmp_path / "kit.log"
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+    env = keypad.plain_environment()
     env.update(KEYPAD_KEYS=keys, KEYPAD_LOG=str(log))
     if click:
         env["KEYPAD_CLICK"] = click

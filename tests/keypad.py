@@ -3,7 +3,8 @@
 Every test and script reads the keys from here, so a change to the table in
 app/keypad.cpp reaches all of them with no second edit. Keys are in hit-test
 order: a key's position in the list is the button's index, the one the
-fuzzer's first byte selects.
+fuzzer's first byte selects. plain_environment() is the environment of a
+run that inherits no display, press or log.
 """
 
 import math
@@ -47,6 +48,14 @@ class Key(NamedTuple):
         """True when the press lies on the face, edges included."""
         return (self.x - self.width / 2 <= cx <= self.x + self.width / 2
                 and self.y - self.height / 2 <= cy <= self.y + self.height / 2)
+
+
+def plain_environment(**extra):
+    """This environment without DISPLAY, KEYPAD_CLICK and KEYPAD_LOG, so that
+    a run inherits no display, no press and no log of the kit's calls; then
+    the variables of EXTRA."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+    return dict(env, **extra)
 
 
 def table_path(path=None):

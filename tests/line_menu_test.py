@@ -32,7 +32,7 @@ class Terminal:
 
     def __init__(self, program, args=(), term="dumb", output_to_terminal=False):
         self.master, slave = os.openpty()
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+        env = keypad.plain_environment()
         env["TERM"] = term
 
         def controlling():

@@ -8,7 +8,6 @@ any case or the button's number from --list; an unknown one is one line on
 standard error, status 2, and nothing is read.
 """
 
-import os
 import subprocess
 
 import pytest
@@ -18,7 +17,7 @@ import keypad
 # Enough numbers for every dialog to run to its end; Matrix takes 3, a
 # multiplication, so that its key wait takes a character too.
 INPUT = b"3\n2\n2\n2\n2\n1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\n3\nq\n"
-NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+NO_DISPLAY = keypad.plain_environment()
 KEYS = keypad.load()
 
 

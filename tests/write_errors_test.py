@@ -35,7 +35,7 @@ def run(program, args=(), click=None, stdin=b"", stdout="pipe", sigpipe=signal.S
     """Runs the program; returns (status, standard output, standard error).
     stdout is "pipe", "full" (/dev/full), "closed" or "gone" (a pipe whose
     reading end is closed); the status is negative for a signal."""
-    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+    environment = keypad.plain_environment()
     if click:
         environment["KEYPAD_CLICK"] = "%d,%d" % click
     environment.update(env or {})

@@ -4,9 +4,9 @@
 // cursor, colours or redraws; the list goes to the terminal itself, never
 // to standard output, which carries the dialog's bytes alone.
 #include "platform/kits.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -19,17 +19,7 @@ int terminal = STDERR_FILENO;
 
 void say(const std::string& text)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(terminal, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    kits::writeAll(terminal, text);
 }
 
 // One line of standard input, a byte at a time so that nothing after it is
@@ -69,10 +59,7 @@ void open(const char*, int, int)
 canvas::Input input(bool)
 {
     const auto buttons = kits::application().buttons;
-    std::string list = "The buttons:\n";
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        list += std::to_string(i + 1) + "\t" + buttons[i].label + "\n";
-    say(list + "Button (a number or a label): ");
+    say("The buttons:\n" + canvas::buttonList() + "Button (a number or a label): ");
     canvas::Input in;
     std::string reply;
     for (;;) {

@@ -9,6 +9,7 @@
 #include "common/signal_watch.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/input.h"
+#include "platform/write_all.h"
 
 #include <curses.h>
 #include <term.h>
@@ -170,14 +171,7 @@ void applySize()
 // flushed or is of no concern to them).
 void writeAll(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    kits::writeAll(STDOUT_FILENO, bytes);
 }
 
 // Straight to the terminal: the modes are the terminal's, not the screen's,
