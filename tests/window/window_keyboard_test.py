@@ -28,7 +28,7 @@ FOCUS_TIMEOUT = 10.0
 
 def interior(key, scale):
     """A device pixel inside the face, clear of its outline and its label."""
-    x0, y0, _, _ = w.scaled_box(key, scale)
+    x0, y0, _, _ = key.device_box(scale)
     line = w.outline_width(scale)
     return x0 + line + 1, y0 + line + 1
 
@@ -36,7 +36,7 @@ def interior(key, scale):
 def inverted(img, key, scale):
     """What is wrong with the face shown inverted, or "": solid black away
     from its label's rows, and the label's ink white inside the face."""
-    x0, y0, x1, y1 = w.scaled_box(key, scale)
+    x0, y0, x1, y1 = key.device_box(scale)
     cy = key.y * scale
     label_rows = w.LABEL_HALF_HEIGHT * scale
     pixels = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
@@ -231,7 +231,7 @@ def test_the_focus_at_every_scale(session, scale):
     session.xdotool("key", "Tab")
     img = wait_focus(session, "Add(+)", scale)
     ncr = KEY["nCr"]
-    box = w.scaled_box(ncr, scale)
+    box = ncr.device_box(scale)
     line = w.outline_width(scale)
     edges = [(x, y) for x in range(box[0], box[2] + 1) for y in range(box[1], box[3] + 1)
              if w.on_outline(box, line, x, y)]

@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 import window_session
-from window_session import expect_outcome, expect_window, keypad_faults, label_ink, scaled_box, window_size
+from window_session import expect_outcome, expect_window, keypad_faults, label_ink, window_size
 
 window_session.load_keys()
 KEY, KEYS = window_session.KEY, window_session.KEYS
@@ -53,7 +53,7 @@ def check_scaled_keypad(session, scale, env=None):
     session.press(0, 0)
     expect_outcome(session.finish(), 0, b"")
     key = KEY["x^n"]
-    _, _, x1, y1 = scaled_box(key, scale)
+    _, _, x1, y1 = key.device_box(scale)
     presses = [((int(key.x * scale), int(key.y * scale)), POWER_RUN),
                ((x1, y1), POWER_RUN),
                ((x1 + 1, y1 + 1), b"")]

@@ -46,14 +46,6 @@ READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
 SCREEN = "800x800x24"
 
 
-def scaled_box(key, scale):
-    """The device pixels of a face in a window drawn at a scale: keypad
-    pixel p becomes pixels ceil(p * scale) to ceil((p + 1) * scale) - 1."""
-    x0, y0, x1, y1 = key.box
-    return (math.ceil(x0 * scale), math.ceil(y0 * scale),
-            math.ceil((x1 + 1) * scale) - 1, math.ceil((y1 + 1) * scale) - 1)
-
-
 def window_size(scale):
     return math.ceil(500 * scale), math.ceil(700 * scale)
 
@@ -257,7 +249,7 @@ class Session:
         # The window appears when the calculator waits for its press, and
         # hears presses from then on; it is ready once the label of the last
         # button made shows.
-        x0, y0, x1, y1 = scaled_box(max(KEYS, key=lambda k: k.created), scale)
+        x0, y0, x1, y1 = max(KEYS, key=lambda k: k.created).device_box(scale)
         deadline = time.monotonic() + READY_TIMEOUT
         while time.monotonic() < deadline:
             self.expect_running()
@@ -314,7 +306,7 @@ def label_zone(img, key, scale):
 
 def label_ink(img, key, scale):
     """The box (x0, y0, x1, y1) of a label's ink off its face's outline, or None."""
-    box, line = scaled_box(key, scale), outline_width(scale)
+    box, line = key.device_box(scale), outline_width(scale)
     ink = [p for p in label_zone(img, key, scale) if img[p] != WHITE and not on_outline(box, line, *p)]
     if not ink:
         return None
@@ -331,7 +323,7 @@ def keypad_faults(img, scale=1):
     allowed = set()
     for key in KEYS:
         label, cx, cy = key.label, key.centre[0] * scale, key.centre[1] * scale
-        box = x0, y0, x1, y1 = scaled_box(key, scale)
+        box = x0, y0, x1, y1 = key.device_box(scale)
         # The inner edge of the outline.
         i0, j0, i1, j1 = x0 + line - 1, y0 + line - 1, x1 - line + 1, y1 - line + 1
         # Away from the label's rows only the outline may be dark: black on
