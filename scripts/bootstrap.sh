@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A newcomer's two commands on Debian: install the Debian packages that are
+# A newcomer's three commands on Debian: install the Debian packages that are
 # missing, build into build/, then start the calculator ("run") or run every
-# test ("test"). See usage below.
+# test ("test"); or build the web page into build-web/ and serve it ("web").
+# See usage below.
 set -uo pipefail
 
 me=bootstrap.sh
