@@ -10,7 +10,29 @@
 #     folders of an earlier record that still exist are kept
 #
 # The prefix itself is never recorded: the user named it.
+#
+# calc_read_list(OUT FILE)            the non-empty lines of FILE, if it exists
+# calc_write_list(FILE ITEM...)       FILE with the items one a line
+#
+# The uninstall script (cmake -P cmake/Uninstall.cmake) includes this file
+# for those two.
 cmake_policy(VERSION 3.20)  # install scripts run with no policy set
+
+function(calc_read_list out file)
+  set(lines "")
+  if(EXISTS "${file}")
+    file(STRINGS "${file}" lines REGEX ".")
+  endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(calc_write_list file)
+  list(JOIN ARGN "\n" text)
+  if(ARGN)
+    string(APPEND text "\n")
+  endif()
+  file(WRITE "${file}" "${text}")
+endfunction()
 
 # The prefix as the files land under it, DESTDIR included, without a
 # trailing slash ("" for /).
@@ -48,23 +70,17 @@ endmacro()
 
 function(calc_install_after record)
   set(dirs "")
-  if(EXISTS "${record}")
-    file(STRINGS "${record}" earlier)
-    foreach(dir ${earlier})
-      if(IS_DIRECTORY "${dir}")
-        list(APPEND dirs "${dir}")
-      endif()
-    endforeach()
-  endif()
+  calc_read_list(earlier "${record}")
+  foreach(dir ${earlier})
+    if(IS_DIRECTORY "${dir}")
+      list(APPEND dirs "${dir}")
+    endif()
+  endforeach()
   foreach(dir ${CALC_INSTALL_NEW_DIRS})
     if(IS_DIRECTORY "${dir}")
       list(APPEND dirs "${dir}")
     endif()
   endforeach()
   list(REMOVE_DUPLICATES dirs)
-  list(JOIN dirs "\n" text)
-  if(dirs)
-    string(APPEND text "\n")
-  endif()
-  file(WRITE "${record}" "${text}")
+  calc_write_list("${record}" ${dirs})
 endfunction()

@@ -1,7 +1,7 @@
 # The Python tests run under pytest: Debian's python3-pytest, which loads only
 # in Debian's own interpreter (another python3 may come first on PATH).
-# Included by tests/ and tests/web/; each says for itself what it leaves out
-# when CALC_PYTEST_MISSING is not empty.
+# Included by tests/ and tests/web/, which name what they leave out when
+# CALC_PYTEST_MISSING is not empty (calc_pytest_needed).
 find_program(CALC_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH
              DOC "The Python interpreter that runs the Python tests under pytest")
 set(CALC_PYTEST_MISSING "")
@@ -13,6 +13,28 @@ else()
     set(CALC_PYTEST_MISSING "pytest not found for ${CALC_PYTHON} (Debian package python3-pytest)")
   endif()
 endif()
+
+# calc_pytest_needed(WHAT): without pytest, a build that asks for the tests
+# (CALC_WITH_TESTS=ON) stops with what is missing; AUTO leaves WHAT out and
+# says so in a line "skipped: WHAT, why", which scripts/bootstrap.sh reads.
+function(calc_pytest_needed what)
+  if(NOT CALC_PYTEST_MISSING)
+    return()
+  endif()
+  if("$CACHE{CALC_WITH_TESTS}" STREQUAL "AUTO")
+    message(STATUS "skipped: ${what}, ${CALC_PYTEST_MISSING}")
+  else()
+    message(FATAL_ERROR "The ${what} need pytest: ${CALC_PYTEST_MISSING}. "
+                        "Configure with -DCALC_WITH_TESTS=AUTO to leave them out.")
+  endif()
+endfunction()
+
+# calc_case_tables(OUT): the tables of whole-run cases, tests/cases/*.txt,
+# the build configured again when one is added or removed.
+function(calc_case_tables out)
+  file(GLOB tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/cases/*.txt)
+  set(${out} "${tables}" PARENT_SCOPE)
+endfunction()
 
 # calc_add_pytest(NAME FILE [TIMEOUT SECONDS] [LABELS LABEL...] [ENVIRONMENT VAR=VALUE...])
 #

@@ -8,16 +8,14 @@
 # (what the uninstall target runs). Both lists are emptied afterwards, so a
 # second run has nothing to do.
 cmake_policy(VERSION 3.20)  # install scripts run with no policy set
+include("${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake")  # calc_read_list, calc_write_list
 foreach(var MANIFEST RECORD)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "Uninstall.cmake needs -D${var}=FILE")
   endif()
 endforeach()
 
-set(files "")
-if(EXISTS "${MANIFEST}")
-  file(STRINGS "${MANIFEST}" files REGEX ".")
-endif()
+calc_read_list(files "${MANIFEST}")
 if(NOT files)
   message(STATUS "Nothing to uninstall: ${MANIFEST} lists no installed file")
 endif()
@@ -44,22 +42,12 @@ if(failed)
 endif()
 
 # The folders, deepest first: a folder emptied by removing the one below it
-# goes too.
-set(dirs "")
-if(EXISTS "${RECORD}")
-  file(STRINGS "${RECORD}" dirs REGEX ".")
-endif()
-set(by_depth "")
-foreach(dir ${dirs})
-  string(REGEX REPLACE "[^/]" "" slashes "${dir}")
-  string(LENGTH "${slashes}" depth)
-  math(EXPR key "1000 - ${depth}")
-  list(APPEND by_depth "${key}|${dir}")
-endforeach()
-list(SORT by_depth)
+# goes too. A folder's path begins with the path of each folder above it, so
+# in descending order it comes before them.
+calc_read_list(dirs "${RECORD}")
+list(SORT dirs ORDER DESCENDING)
 set(kept "")
-foreach(entry ${by_depth})
-  string(REGEX REPLACE "^[0-9]+\\|" "" dir "${entry}")
+foreach(dir ${dirs})
   if(NOT IS_DIRECTORY "${dir}" OR IS_SYMLINK "${dir}")
     continue()
   endif()
@@ -76,9 +64,5 @@ if(EXISTS "${MANIFEST}")
   file(WRITE "${MANIFEST}" "")
 endif()
 if(EXISTS "${RECORD}")
-  list(JOIN kept "\n" text)
-  if(kept)
-    string(APPEND text "\n")
-  endif()
-  file(WRITE "${RECORD}" "${text}")
+  calc_write_list("${RECORD}" ${kept})
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A newcomer's two commands on Debian: install the Debian packages that are
+# A newcomer's three commands on Debian: install the Debian packages that are
 # missing, build into build/, then start the calculator ("run") or run every
-# test ("test"). See usage below.
+# test ("test"); or build the web page into build-web/ and serve it ("web").
+# See usage below.
 set -uo pipefail
 
 me=bootstrap.sh
@@ -61,6 +62,9 @@ packages=("${run_packages[@]}")
 web_packages=(cmake make emscripten python3)
 browser_packages=(chromium chromium-driver python3-selenium)
 [ "$mode" != web ] || packages=("${web_packages[@]}")
+# How build-web/ is configured, by the web command and by the test command.
+web_configure=(-DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 missing_packages() {
   local p
@@ -109,7 +113,7 @@ install_packages() {
 install_packages
 
 if [ "$mode" = web ]; then
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release && cmake --build build-web --parallel "$jobs" || exit 1
+  cmake -S . -B build-web "${web_configure[@]}" && cmake --build build-web --parallel "$jobs" || exit 1
   exec python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web/page
 fi
 
@@ -176,8 +180,7 @@ build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON 
 # themselves that they are skipped when the browser cannot be.
 if (packages=("${web_packages[@]}") && install_packages); then
   (packages=("${browser_packages[@]}") && install_packages)
-  build_and_test build-web web -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+  build_and_test build-web web "${web_configure[@]}"
 else
   skipped+=("skipped: web build and tests, emscripten could not be installed (Debian packages ${web_packages[*]})")
 fi

@@ -9,8 +9,8 @@ page=${CALC_MANPAGE:-build/packaging/calculator.1}
 # No line of the page, at any width man may give it, ends in a word broken
 # by hyphenation (groff writes that hyphen as U+2010) or after a hyphen of the
 # text: a reader could not tell either from a hyphen of the program's output.
+# Needs groff.
 check_line_ends() {
-  command -v groff >/dev/null || return 0
   local width broken="" found
   for width in $(seq 38 132); do
     found=$(groff -t -man -Tutf8 -rLL="${width}n" "$page" 2>/dev/null |
@@ -40,10 +40,10 @@ check_manual() {
     else
       pass "renders without warnings"
     fi
+    check_line_ends
   else
-    skip "manual page rendering check" "groff is not installed (Debian package groff)"
+    skip "manual page rendering and line-end checks" "groff is not installed (Debian package groff)"
   fi
-  check_line_ends
   if ! command -v python3 >/dev/null; then
     skip "manual examples check" "python3 is not installed (Debian package python3)"
   elif [ -x "$scripted" ]; then

@@ -77,23 +77,21 @@ def stand_ins(root, machine):
     state = root / "installed"
     if machine.installed:
         state.touch()
-    failing_dirs = {FOLDERS[s.split()[0]] + ":" + s.split()[1] for s in machine.failing if s != "extra checks"}
     cmake = ['dir=""; build=""',
              'while [ $# -gt 0 ]; do case "$1" in -B) dir=$2; shift ;; --build) build=$2; dir=$2; shift ;; esac; shift; done']
     for folder, lines in machine.cmake_notes.items():
         cmake.append(f'[ -n "$build" ] || [ "$dir" != {folder} ] || printf %s {shlex.quote(lines)}')
-    for key in failing_dirs:
-        folder, what = key.split(":")
-        if what == "build":
-            cmake.append(f'[ -z "$build" ] || [ "$dir" != {folder} ] || exit 1')
     ctest = ['dir=""',
              'while [ $# -gt 0 ]; do case "$1" in --test-dir) dir=$2; shift ;; esac; shift; done',
              'echo "100% tests passed, 0 tests failed out of 3"']
     for folder, lines in machine.ctest_not_run.items():
         ctest.append(f'[ "$dir" != {folder} ] || printf %s {shlex.quote(lines)}')
-    for key in failing_dirs:
-        folder, what = key.split(":")
-        if what == "tests":
+    # A failing build stage: its cmake --build fails; a failing tests stage: its ctest.
+    for stage, what in {tuple(s.split()) for s in machine.failing if s != "extra checks"}:
+        folder = FOLDERS[stage]
+        if what == "build":
+            cmake.append(f'[ -z "$build" ] || [ "$dir" != {folder} ] || exit 1')
+        elif what == "tests":
             ctest.append(f'[ "$dir" != {folder} ] || exit 8')
     unavailable = " ".join(machine.unavailable)
     bodies = {

@@ -6,21 +6,9 @@ failure shows the expected and the actual output in the table's notation,
 and a table with no case, or a mistake in one, fails.
 """
 
-import pytest
-
 import run_cases
-
-
-def pytest_generate_tests(metafunc):
-    """One test per case; a table that cannot be run is one failing test
-    that says why."""
-    params, ids = run_cases.table_cases()
-    metafunc.parametrize("case", params, ids=ids)
+from run_cases import pytest_generate_tests  # noqa: F401  (one test per case)
 
 
 def test_case(calculator_scripted, case):
-    if isinstance(case, str):
-        pytest.fail(case, pytrace=False)
-    problem = run_cases.run(calculator_scripted, case)
-    if problem:
-        pytest.fail(f"{case['name']} ({case['where']})\n{problem}", pytrace=False)
+    run_cases.check(calculator_scripted, case)

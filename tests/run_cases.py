@@ -1,6 +1,7 @@
 """Whole runs of the scripted calculator, from tables of cases: the format,
 its reader and the run of one case. tests/cases_test.py runs every case of a
-table as a test of its own.
+table as a test of its own (pytest_generate_tests and check, shared with
+tests/web/node_cases_test.py).
 
 A table is a text file of cases. Each case is a block of lines:
 
@@ -221,6 +222,26 @@ def table_cases():
             params.append(problem)
             ids.append(table.stem)
     return params, ids
+
+
+def pytest_generate_tests(metafunc):
+    """One test per case; a table that cannot be run is one failing test
+    that says why. The test files that run the cases import this hook."""
+    params, ids = table_cases()
+    metafunc.parametrize("case", params, ids=ids)
+
+
+def check(program, case, **changes):
+    """The test of one case (from table_cases) run by program, with the
+    fields in changes set otherwise: fails with what is wrong. pytest is
+    imported here, not above: this module is also read outside pytest."""
+    import pytest
+
+    if isinstance(case, str):
+        pytest.fail(case, pytrace=False)
+    problem = run(program, dict(case, **changes))
+    if problem:
+        pytest.fail(f"{case['name']} ({case['where']})\n{problem}", pytrace=False)
 
 
 def limit_stack(kilobytes):

@@ -12,21 +12,9 @@ itself. The cases that run under a stack limit run under that one, not
 under a limit on node's.
 """
 
-import pytest
-
 import run_cases
-
-
-def pytest_generate_tests(metafunc):
-    """One test per case; a table that cannot be run is one failing test
-    that says why."""
-    params, ids = run_cases.table_cases()
-    metafunc.parametrize("case", params, ids=ids)
+from run_cases import pytest_generate_tests  # noqa: F401  (one test per case)
 
 
 def test_case_under_node(calculator_scripted, case):
-    if isinstance(case, str):
-        pytest.fail(case, pytrace=False)
-    problem = run_cases.run(calculator_scripted, dict(case, stack=None))
-    if problem:
-        pytest.fail(f"{case['name']} ({case['where']})\n{problem}", pytrace=False)
+    run_cases.check(calculator_scripted, case, stack=None)
