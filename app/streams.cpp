@@ -51,7 +51,7 @@ void checkOutput()
         error = EIO;
     bool ok = error == 0;
     if (!ok)
-        std::fprintf(stderr, "calculator: write error: %s\n", std::strerror(error));
+        console::warn(std::string("write error: ") + std::strerror(error));
     if (!canvas::finishOutput())
         ok = false;
     if (!ok)

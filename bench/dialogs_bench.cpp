@@ -86,12 +86,12 @@ void triangleDialog()
 constexpr int linearReads = 100 * 100 + 100;
 constexpr int linearWrites = 100 * 100 + 100 + 100;
 
-void readFloats(benchmark::State& state, bool console)
+void readFloats(benchmark::State& state, bool byConsole)
 {
     const std::string input = typedNumbers(linearReads, 3);
     float v = 0;
     for (auto _ : state) {
-        if (console) {
+        if (byConsole) {
             console::Redirect redirect(input, false);
             for (int i = 0; i < linearReads; ++i)
                 console::read(v);
@@ -123,14 +123,14 @@ private:
     char scratch_[4096];
 };
 
-void writeFloats(benchmark::State& state, bool console)
+void writeFloats(benchmark::State& state, bool byConsole)
 {
     Dropped dropped;
     std::ostream out(&dropped);
     for (auto _ : state) {
         console::Redirect redirect("", false);
         for (int i = 0; i < linearWrites; ++i) {
-            if (console) {
+            if (byConsole) {
                 console::number(written(i));
                 console::text(" ");
             } else {
@@ -141,7 +141,7 @@ void writeFloats(benchmark::State& state, bool console)
     }
 }
 
-void writeInts(benchmark::State& state, bool console)
+void writeInts(benchmark::State& state, bool byConsole)
 {
     Dropped dropped;
     std::ostream out(&dropped);
@@ -149,7 +149,7 @@ void writeInts(benchmark::State& state, bool console)
         console::Redirect redirect("", false);
         for (int i = 0; i < 800; ++i) {
             const int v = i * 2654435 - 1000000000;
-            if (console)
+            if (byConsole)
                 console::number(v);
             else
                 out << v;

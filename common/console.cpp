@@ -531,12 +531,13 @@ struct Redirect::Saved {
 };
 
 Redirect::Redirect(std::string_view input, bool keepOutput)
-    : saved_(std::make_unique<Saved>(input, nullptr, keepOutput))
+    : Redirect(std::make_unique<Saved>(input, nullptr, keepOutput))
 {
-    now = {&saved_->input, &saved_->output, {}};
 }
 
-Redirect::Redirect(Source& input, bool keepOutput) : saved_(std::make_unique<Saved>("", &input, keepOutput))
+Redirect::Redirect(Source& input, bool keepOutput) : Redirect(std::make_unique<Saved>("", &input, keepOutput)) {}
+
+Redirect::Redirect(std::unique_ptr<Saved> saved) : saved_(std::move(saved))
 {
     now = {&saved_->input, &saved_->output, {}};
 }

@@ -148,6 +148,7 @@ public:
 
 private:
     struct Saved;
+    explicit Redirect(std::unique_ptr<Saved> saved);
     std::unique_ptr<Saved> saved_;
 };
 

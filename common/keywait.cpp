@@ -39,8 +39,7 @@ void takeSignals(const termios& cooked, const termios& raw)
             setModes(raw);
         } else if (sig != SIGWINCH) {
             setModes(cooked);
-            console::stopWatching();
-            console::takeCourse(sig);
+            console::endBy(sig);
         }
     }
 }
@@ -83,8 +82,7 @@ int terminalKey()
     setModes(cooked);
     // A signal that came meanwhile (a hang-up's SIGHUP) ends the program
     // here, by its own course.
-    if (int sig = console::stopWatching())
-        console::takeCourse(sig);
+    console::endWatching();
     if (got != 1)
         console::fail(1, "lost the terminal");
     return c;

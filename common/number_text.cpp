@@ -153,8 +153,9 @@ u64 pair(unsigned n)
     return two;
 }
 
-// Writes the low `length` bytes of `bytes` at out, and up to 8 - length
-// more after them: the callers leave room for them.
+// Writes all eight bytes of `bytes` at out, the lowest first (memory order
+// on a little-endian processor): the callers count only those they need
+// and leave room for the rest.
 void putBytes(char* out, u64 bytes)
 {
     std::memcpy(out, &bytes, sizeof bytes);

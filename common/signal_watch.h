@@ -7,6 +7,8 @@
 // for every such part to give the terminal back and end on a signal.
 #pragma once
 
+#include <cstdlib>
+
 namespace console {
 
 // Handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP, except those
@@ -30,5 +32,25 @@ int stopWatching();
 // program as the signal would have (a shell shows 128 + the number), or, for
 // SIGTSTP, stops it and returns when it is continued.
 void takeCourse(int sig);
+
+// The end of the watch, once the terminal is given back: the handlers back
+// as they were, and the last signal still waiting that ends or stops the
+// program takes its course (a Ctrl-Z stops it and returns when continued).
+inline void endWatching()
+{
+    if (int sig = stopWatching())
+        takeCourse(sig);
+}
+
+// Ends the program by a signal that ends it (any watched one but SIGTSTP,
+// SIGCONT and SIGWINCH), once the terminal is given back: the handlers
+// back as they were, then the signal's course, which for such a signal
+// never returns. The _Exit after it only makes that plain to the compiler.
+[[noreturn]] inline void endBy(int sig)
+{
+    stopWatching();
+    takeCourse(sig);
+    std::_Exit(128 + sig);
+}
 
 } // namespace console

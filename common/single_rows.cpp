@@ -62,18 +62,6 @@ __attribute__((target("avx512f"))) void rowsAvx512(float* row, const double* piv
     rows(row, pivot, factor, first, last);
 }
 
-bool has(RowWidth width)
-{
-    switch (width) {
-    case RowWidth::avx512:
-        return CPU_FEATURE_ACTIVE(AVX512F);
-    case RowWidth::avx:
-        return CPU_FEATURE_ACTIVE(AVX);
-    default:
-        return true;
-    }
-}
-
 Rows loop(RowWidth width)
 {
     switch (width) {
@@ -86,11 +74,6 @@ Rows loop(RowWidth width)
     }
 }
 #else
-bool has(RowWidth width)
-{
-    return width == RowWidth::sse2;
-}
-
 Rows loop(RowWidth)
 {
     return rowsSse2;
@@ -100,7 +83,7 @@ Rows loop(RowWidth)
 Rows widest()
 {
     for (RowWidth width : {RowWidth::avx512, RowWidth::avx})
-        if (has(width))
+        if (processorHas(width))
             return loop(width);
     return rowsSse2;
 }
@@ -113,10 +96,24 @@ void subtractScaled(float* row, const double* pivot, double factor, int first, i
     chosen(row, pivot, factor, first, last);
 }
 
+#if defined(SINGLE_ROWS_WIDER)
 bool processorHas(RowWidth width)
 {
-    return has(width);
+    switch (width) {
+    case RowWidth::avx512:
+        return CPU_FEATURE_ACTIVE(AVX512F);
+    case RowWidth::avx:
+        return CPU_FEATURE_ACTIVE(AVX);
+    default:
+        return true;
+    }
 }
+#else
+bool processorHas(RowWidth width)
+{
+    return width == RowWidth::sse2;
+}
+#endif
 
 void subtractScaled(float* row, const double* pivot, double factor, int first, int last, RowWidth width)
 {

@@ -1,7 +1,8 @@
 // Literal full-length versions of the shortened series of the elementary
 // functions: every loop runs its whole written length, with no early stop.
 // The cosine and the tangent have no loop of their own: they are the
-// library's identities over the full-length sine and power.
+// library's identities over the full-length sine and power and the
+// turn-by-turn reduction.
 #include "reference/mathlib_reference.h"
 
 #include "common/int32.h"
@@ -127,8 +128,6 @@ double sine(double x)
     return sum;
 }
 
-// The library's own identities over the full-length sine and power and
-// the turn-by-turn reduction.
 double cosine(double x)
 {
     return circular::cosine<sine, power, reduce>(x);

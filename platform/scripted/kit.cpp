@@ -267,8 +267,7 @@ bool finishOutput()
     logFile = nullptr;
     if (!logError)
         return true;
-    std::fprintf(stderr, "calculator: KEYPAD_LOG %s: write error: %s\n", console::quoted(logPath).c_str(),
-                 std::strerror(logError));
+    console::warn("KEYPAD_LOG " + console::quoted(logPath) + ": write error: " + std::strerror(logError));
     return false;
 }
 

@@ -197,8 +197,7 @@ void closeScreen(bool awaitRelease);
 {
     closeScreen(false);
     // The hang-up's SIGHUP, if it came already, ends the program.
-    if (int sig = console::stopWatching())
-        console::takeCourse(sig);
+    console::endWatching();
     fail("lost the terminal");
 }
 
@@ -226,8 +225,7 @@ void takeSignals()
             suspend();
         } else {
             closeScreen(false);
-            console::stopWatching();
-            console::takeCourse(sig);
+            console::endBy(sig);
         }
     }
 }
@@ -626,8 +624,7 @@ void waitFor(int milliseconds)
 void finish()
 {
     closeScreen(true);
-    if (int sig = console::stopWatching())
-        console::takeCourse(sig);
+    console::endWatching();
 }
 
 } // namespace termkit

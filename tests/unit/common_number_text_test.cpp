@@ -20,10 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <limits>
+#include <ostream>
 #include <random>
-#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -47,13 +46,8 @@ private:
 class Reference {
 public:
     Reference() : out_(&buffer_) {}
-    std::string_view operator()(double v)
-    {
-        buffer_.reset();
-        out_ << v;
-        return buffer_.view();
-    }
-    std::string_view operator()(int v)
+    template <typename T>
+    std::string_view operator()(T v)
     {
         buffer_.reset();
         out_ << v;
@@ -144,7 +138,7 @@ double fromBits(std::uint64_t bits)
     return std::bit_cast<double>(bits);
 }
 
-TEST(NumberFormat, EdgeCases)
+TEST(NumberText, EdgeCases)
 {
     using D = std::numeric_limits<double>;
     using F = std::numeric_limits<float>;
@@ -174,7 +168,7 @@ TEST(NumberFormat, EdgeCases)
 
 // Every exponent from the subnormals to the infinities, both signs: the
 // smallest, largest and middle significands and a few random ones.
-TEST(NumberFormat, EveryExponent)
+TEST(NumberText, EveryExponent)
 {
     Compare compare;
     std::mt19937_64 random(1);
@@ -198,7 +192,7 @@ TEST(NumberFormat, EveryExponent)
 // 2^-56 to 2^62: the writer works in 64 bits while the significand times a
 // power of ten fits them, and in 128 bits beyond; these values lie on
 // both sides of that limit for every power.
-TEST(NumberFormat, SignificandsOfEveryLength)
+TEST(NumberText, SignificandsOfEveryLength)
 {
     Compare compare;
     std::mt19937_64 random(7);
@@ -230,7 +224,7 @@ TEST(NumberFormat, SignificandsOfEveryLength)
 // Random bit patterns of doubles and of floats; doubles spread evenly over
 // the binary exponents a dialog meets (about 1e-20 to 1e20); and floats of
 // those sizes widened.
-TEST(NumberFormat, MillionsOfRandomValues)
+TEST(NumberText, MillionsOfRandomValues)
 {
     Compare compare;
     std::mt19937_64 random(2);
@@ -254,7 +248,7 @@ TEST(NumberFormat, MillionsOfRandomValues)
 // decimal exponent from 1e-25 to 1e25: the doubles and the floats nearest
 // to each, and their neighbours. Each is where a rounding off by the
 // smallest amount would show.
-TEST(NumberFormat, EitherSideOfEveryRoundingBoundary)
+TEST(NumberText, EitherSideOfEveryRoundingBoundary)
 {
     Compare compare;
     std::mt19937_64 random(3);

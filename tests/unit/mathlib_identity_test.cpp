@@ -13,9 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,19 +83,11 @@ std::vector<double> commonEdges()
     return {std::begin(values), std::end(values)};
 }
 
-// Silences what the functions write (the cosine's "0") while they run.
-class Quiet {
-public:
-    Quiet() : redirect("", false) {}
-
-private:
-    console::Redirect redirect;
-};
-
 template <typename Short, typename Full>
 void expectSameBits(const std::vector<double>& args, Short shortened, Full full)
 {
-    Quiet quiet;
+    // Drops what the functions write (the cosine's "0") while they run.
+    console::Redirect quiet("", false);
     for (double x : args) {
         double a = shortened(x);
         double b = full(x);
@@ -162,7 +152,7 @@ TEST(SeriesIdentity, Power)
                             Limits::quiet_NaN()};
     const double exponents[] = {0, -0.0, 0.5, 3, -1, -2, 2, 1030, 0.333333, 2147483648.0,
                                 -2147483648.0, 1e300, -inf, inf, Limits::quiet_NaN()};
-    Quiet quiet;
+    console::Redirect quiet("", false);
     for (double x : bases)
         for (double n : exponents)
             ASSERT_EQ(bitsOf(powerfunction(x, n)), bitsOf(reference::power(x, n)))

@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 namespace {
