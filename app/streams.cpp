@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -34,16 +33,10 @@ void fill(int fd, int flags)
 void checkOutput()
 {
     int error = 0;
-    errno = 0;
-    bool failsNow = std::cout.rdbuf()->pubsync() != 0;
-    int now = errno;
-    if (failsNow || std::cout.fail()) {
-        // The buffer that failed first knows why; errno has long moved on.
-        if (console::writeError())
-            error = console::writeError();
-        else
-            error = failsNow && now ? now : EIO;
-    }
+    // The console's buffer knows why its first write failed; errno has
+    // long moved on.
+    if (!console::flush())
+        error = console::writeError() ? console::writeError() : EIO;
     errno = 0;
     if (std::fflush(stdout) != 0 && !error)
         error = errno ? errno : EIO;
@@ -67,9 +60,6 @@ void guard()
     fill(STDIN_FILENO, O_RDONLY);
     fill(STDOUT_FILENO, O_RDONLY);
     fill(STDERR_FILENO, O_WRONLY);
-    // The streams' own buffers come next: std::cout's keeps the reason of
-    // the first write that failed.
-    console::start();
     std::atexit(checkOutput);
 }
 

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <unistd.h>
 #include <utility>
@@ -395,12 +394,6 @@ void readFloat(T& v)
 
 namespace console {
 
-void start()
-{
-    if (std::cout.rdbuf() != &standardOutput())
-        std::cout.rdbuf(&standardOutput());
-}
-
 int writeError()
 {
     return standardOutput().firstError();
@@ -513,9 +506,9 @@ void number(int v)
     out.made(numbertext::decimal(v, out.room(numbertext::maxLength)));
 }
 
-void flush()
+bool flush()
 {
-    now.output->pubsync();
+    return now.output->pubsync() == 0;
 }
 
 struct Redirect::Saved {

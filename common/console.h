@@ -29,12 +29,6 @@
 
 namespace console {
 
-// Called once, first thing in main: std::cout then writes through the
-// console's own buffer, so that anything written through it keeps its
-// place among the dialogs' bytes, and flushing std::cout at the end of the
-// run writes out the console's. Later calls change nothing.
-void start();
-
 // The errno of the first write to standard output that failed; 0 while
 // none has.
 int writeError();
@@ -85,8 +79,9 @@ void number(double v);
 inline void number(float v) { number(static_cast<double>(v)); }
 void number(int v);
 
-// Writes out what standard output holds.
-void flush();
+// Writes out what standard output holds; false once a write to it has
+// failed (writeError says why).
+bool flush();
 
 // --- Prompts ---------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 // The console's output buffer: the program's standard output written to its
 // descriptor directly, with the reason of the first write that failed kept
-// for the end of the run. It is a std::streambuf so that std::cout can
-// share it (see console::start).
+// for the end of the run.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +53,6 @@ private:
 };
 
 // The buffer of the program's standard output, on descriptor 1. Made on the
-// first call and never destroyed: the library flushes std::cout, which
-// shares it, once more after the program's static objects are gone.
+// first call and never destroyed, so that the check of the output at exit
+// finds it whatever the order in which static objects go.
 OutputBuffer& standardOutput();

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -285,8 +284,6 @@ private:
         // while the keypad waits: it ends the run like a press on no button.
         if (Fl::event() != FL_CLOSE || !self->accepting)
             return;
-        std::cout.flush();
-        std::fflush(stdout);
         std::exit(0);
     }
 };

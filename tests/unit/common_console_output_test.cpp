@@ -148,7 +148,6 @@ class OnStandardOutput {
 public:
     OnStandardOutput()
     {
-        console::start();
         console::flush();
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
