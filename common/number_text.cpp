@@ -194,12 +194,18 @@ constexpr char twoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Two digits of twoDigits as the two low bytes of a number, the first
-// lowest.
+// The two digits of n (0 to 99) as the two low bytes of a number, the
+// first lowest: a table of values, the same on every processor.
+constexpr auto digitPairs = [] {
+    std::array<std::uint16_t, 100> pairs{};
+    for (unsigned n = 0; n < 100; ++n)
+        pairs[n] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+    return pairs;
+}();
+
 u64 pair(unsigned n)
 {
-    const auto digit = [](char c) { return static_cast<u64>(static_cast<unsigned char>(c)); };
-    return digit(twoDigits[2 * n]) | digit(twoDigits[2 * n + 1]) << 8;
+    return digitPairs[n];
 }
 
 // Six digits n (100000 to 999999) times 10^(k-5) in "%g" style: plain
