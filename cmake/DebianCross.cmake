@@ -4,10 +4,12 @@
 #
 #   cmake -S . -B build-cross/s390x -DCMAKE_TOOLCHAIN_FILE=cmake/DebianCross.cmake -DCALC_DEBIAN_ARCH=s390x
 #
-# Libraries of that architecture come from Debian's multiarch packages
-# (libfltk1.3-dev:s390x, after dpkg --add-architecture s390x), in
-# /usr/lib/MULTIARCH; the headers they share with the build machine's are
-# in /usr/include. scripts/check-architectures.sh makes these builds.
+# Libraries of that architecture come from Debian's multiarch packages:
+# installed (libfltk1.3-dev:s390x, after dpkg --add-architecture s390x),
+# in /usr/lib/MULTIARCH with their headers in /usr/include; or unpacked
+# into a folder of their own, named by -DCALC_CROSS_ROOT=FOLDER, which
+# leaves the machine as it is. scripts/check-architectures.sh makes these
+# builds.
 if(NOT CALC_DEBIAN_ARCH)
   set(CALC_DEBIAN_ARCH $ENV{CALC_DEBIAN_ARCH})
 endif()
@@ -15,7 +17,7 @@ if(NOT CALC_DEBIAN_ARCH)
   message(FATAL_ERROR "Name the Debian architecture to build for: -DCALC_DEBIAN_ARCH=s390x")
 endif()
 # The test compilations CMake makes read this file again, with this variable.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CALC_DEBIAN_ARCH)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CALC_DEBIAN_ARCH CALC_CROSS_ROOT)
 set(ENV{CALC_DEBIAN_ARCH} ${CALC_DEBIAN_ARCH})
 
 foreach(variable GNU_TYPE GNU_CPU MULTIARCH)
@@ -43,4 +45,16 @@ set(CMAKE_CXX_COMPILER ${debian_GNU_TYPE}-g++)
 # The target's C library and C++ runtime are the cross compiler's, in
 # /usr/GNU-TYPE; qemu finds them there first.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_cpu} -L /usr/${debian_GNU_TYPE})
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${debian_MULTIARCH}/pkgconfig:/usr/share/pkgconfig)
+if(CALC_CROSS_ROOT)
+  # (The C library and the C++ runtime stay the cross compiler's.)
+  set(CMAKE_FIND_ROOT_PATH ${CALC_CROSS_ROOT})
+  set(lib_dirs ${CALC_CROSS_ROOT}/lib/${debian_MULTIARCH} ${CALC_CROSS_ROOT}/usr/lib/${debian_MULTIARCH})
+  list(JOIN lib_dirs : rpath_link)
+  foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-L${CALC_CROSS_ROOT}/lib/${debian_MULTIARCH} -Wl,-rpath-link,${rpath_link}")
+  endforeach()
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CALC_CROSS_ROOT})
+  set(ENV{PKG_CONFIG_LIBDIR} ${CALC_CROSS_ROOT}/usr/lib/${debian_MULTIARCH}/pkgconfig:${CALC_CROSS_ROOT}/usr/share/pkgconfig)
+else()
+  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${debian_MULTIARCH}/pkgconfig:/usr/share/pkgconfig)
+endif()

@@ -9,8 +9,8 @@
 #   ARCH    amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x
 #           (all nine when none is named)
 #   --kits  also build the window and terminal kits for each architecture
-#           but amd64, with Debian's multiarch packages of it (this adds the
-#           architecture to dpkg: dpkg --add-architecture ARCH)
+#           but amd64, with Debian's packages of it unpacked into
+#           build-arch/ARCH/root (nothing is installed)
 #
 # Builds go to build-arch/ARCH. Missing Debian packages (the cross compiler,
 # qemu-user, GoogleTest's source) are installed as root or through sudo;
@@ -20,7 +20,7 @@
 # when all passed, 1 when any failed, 77 when none could be tried.
 source "$(dirname "$0")/lib/check.sh"
 
-usage() { sed -n '9,14p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '8,13p' "$0" | sed 's/^# \{0,1\}//'; }
 
 all=(amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
 kits=no
@@ -80,22 +80,46 @@ need_packages() {
 
 gnu_type() { dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
 
-# The window and terminal kits for ARCH, with its multiarch libraries.
+# The window and terminal kits for ARCH, built against Debian's packages of
+# that architecture (libfltk1.3-dev:ARCH and the rest), which apt fetches
+# with package lists of its own and which are unpacked into DIR/root: the
+# machine's dpkg and packages are left as they are. The C library and the
+# C++ runtime stay the cross compiler's (the ARCH-cross packages).
 kits_for() {
   local arch=$1 dir=$2
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    "${as_root[@]}" dpkg --add-architecture "$arch" &&
-      "${as_root[@]}" apt-get -q -o DPkg::Lock::Timeout=900 update </dev/null >"$out/apt.log" 2>&1 || {
-      skip "$arch: the kits" "the architecture could not be added to dpkg"
-      return
-    }
+  local apt_dir=$dir/apt root=$dir/root
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/debs"
+  local apt=(apt-get -q -o APT::Architectures::="$(dpkg --print-architecture)" -o APT::Architectures::="$arch"
+             -o Dir::State::Lists="$PWD/$apt_dir/lists" -o Dir::Cache="$PWD/$apt_dir/cache" -o Debug::NoLocking=1)
+  local wanted=() cross
+  if "${apt[@]}" update >"$out/apt.log" 2>&1; then
+    mapfile -t wanted < <("${apt[@]}" install -s --no-install-recommends \
+        "libfltk1.3-dev:$arch" "libncurses-dev:$arch" "libpng-dev:$arch" 2>>"$out/apt.log" |
+      sed -nE "s/^Inst ([^ ]+):$arch (\[[^]]*\] )?\(([^ ]+) .*/\1:$arch=\3/p")
   fi
-  need_packages "$arch: the kits" "libfltk1.3-dev:$arch" "libncurses-dev:$arch" "libpng-dev:$arch" || return
-  cmake -S . -B "$dir" >"$out/configure.log" 2>&1 && cmake --build "$dir" --parallel "$jobs" --target kit_window kit_terminal >"$out/build.log" 2>&1 || {
-    tail -n 30 "$out/configure.log" "$out/build.log"
-    fail "$arch: the kits do not build"
+  if [ ${#wanted[@]} -eq 0 ]; then
+    tail -n 20 "$out/apt.log"
+    skip "$arch: the kits" "apt could not name the packages of $arch they need"
     return
-  }
+  fi
+  if ! (cd "$apt_dir/debs" && "${apt[@]}" download "${wanted[@]}") >>"$out/apt.log" 2>&1; then
+    tail -n 20 "$out/apt.log"
+    skip "$arch: the kits" "apt could not download the packages of $arch they need"
+    return
+  fi
+  cross=" $(dpkg-query -W -f '${Package}\n' "*-$arch-cross" | sed "s/-$arch-cross\$//" | tr '\n' ' ') "
+  rm -rf "$root"
+  mkdir -p "$root"
+  local deb
+  for deb in "$apt_dir"/debs/*.deb; do
+    [[ "$cross" == *" $(dpkg-deb -f "$deb" Package) "* ]] || dpkg-deb -x "$deb" "$root"
+  done
+  if ! cmake -S . -B "$dir" -DCALC_CROSS_ROOT="$PWD/$root" >"$out/configure-kits.log" 2>&1 ||
+     ! cmake --build "$dir" --parallel "$jobs" --target kit_window kit_terminal >"$out/build-kits.log" 2>&1; then
+    tail -n 30 "$out/configure-kits.log" "$out/build-kits.log"
+    fail "$arch: the kits do not build (logs in $out)"
+    return
+  fi
   local module machine
   machine=$(readelf -h "$dir/calculator-scripted" | sed -n 's/^ *Machine: *//p')
   for module in window terminal; do
@@ -104,7 +128,7 @@ kits_for() {
       return
     fi
   done
-  pass "$arch: the window and terminal kits build ($machine)"
+  pass "$arch: the window and terminal kits build ($machine, with ${#wanted[@]} packages of $arch)"
 }
 
 # The refusal of a processor without SSE2, on the i386 build.
