@@ -87,7 +87,8 @@ gnu_type() { dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
 # C++ runtime stay the cross compiler's (the ARCH-cross packages).
 kits_for() {
   local arch=$1 dir=$2
-  local apt_dir=$dir/apt root=$dir/root
+  shift 2
+  local configure=("$@") apt_dir=$dir/apt root=$dir/root
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/debs"
   local apt=(apt-get -q -o APT::Architectures::="$(dpkg --print-architecture)" -o APT::Architectures::="$arch"
              -o Dir::State::Lists="$PWD/$apt_dir/lists" -o Dir::Cache="$PWD/$apt_dir/cache" -o Debug::NoLocking=1)
@@ -114,8 +115,11 @@ kits_for() {
   for deb in "$apt_dir"/debs/*.deb; do
     [[ "$cross" == *" $(dpkg-deb -f "$deb" Package) "* ]] || dpkg-deb -x "$deb" "$root"
   done
-  if ! cmake -S . -B "$dir" -DCALC_CROSS_ROOT="$PWD/$root" >"$out/configure-kits.log" 2>&1 ||
-     ! cmake --build "$dir" --parallel "$jobs" --target kit_window kit_terminal >"$out/build-kits.log" 2>&1; then
+  # A build of its own: the link flags for the unpacked libraries are set
+  # when a build is first configured.
+  if ! cmake -S . -B "$dir/kits" "${configure[@]}" -DCALC_WITH_TESTS=OFF -DCALC_CROSS_ROOT="$PWD/$root" \
+         >"$out/configure-kits.log" 2>&1 ||
+     ! cmake --build "$dir/kits" --parallel "$jobs" --target kit_window kit_terminal >"$out/build-kits.log" 2>&1; then
     tail -n 30 "$out/configure-kits.log" "$out/build-kits.log"
     fail "$arch: the kits do not build (logs in $out)"
     return
@@ -123,7 +127,7 @@ kits_for() {
   local module machine
   machine=$(readelf -h "$dir/calculator-scripted" | sed -n 's/^ *Machine: *//p')
   for module in window terminal; do
-    if [ "$(readelf -h "$dir/kits/$module.so" 2>/dev/null | sed -n 's/^ *Machine: *//p')" != "$machine" ]; then
+    if [ "$(readelf -h "$dir/kits/kits/$module.so" 2>/dev/null | sed -n 's/^ *Machine: *//p')" != "$machine" ]; then
       fail "$arch: kits/$module.so is not built for $machine"
       return
     fi
@@ -187,7 +191,7 @@ check_arch() {
     results+=("$arch: failed, $((SECONDS - start)) s")
   fi
   if [ "$kits" = yes ] && [ "$arch" != amd64 ]; then
-    kits_for "$arch" "$dir"
+    kits_for "$arch" "$dir" "${configure[@]}"
   fi
 }
 
