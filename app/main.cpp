@@ -6,6 +6,7 @@
 #include "app/streams.h"
 #include "common/keywait.h"
 #include "platform/kit.h"
+#include "platform/kit_choice.h"
 #include "platform/keywait.h"
 
 #include <cstddef>

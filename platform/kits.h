@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit.h"
+#include "platform/kit_choice.h"
 
 #include <string>
 #include <vector>
