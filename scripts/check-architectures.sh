@@ -90,13 +90,15 @@ kits_for() {
   shift 2
   local configure=("$@") apt_dir=$dir/apt root=$dir/root
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/debs"
-  local apt=(apt-get -q -o APT::Architectures::="$(dpkg --print-architecture)" -o APT::Architectures::="$arch"
-             -o Dir::State::Lists="$PWD/$apt_dir/lists" -o Dir::Cache="$PWD/$apt_dir/cache" -o Debug::NoLocking=1)
+  # apt as on a machine of that architecture with nothing installed, so
+  # that none of this machine's packages and versions come into it.
+  local apt=(apt-get -q -o APT::Architecture="$arch" -o APT::Architectures::="$arch"
+             -o Dir::State::Lists="$PWD/$apt_dir/lists" -o Dir::Cache="$PWD/$apt_dir/cache"
+             -o Dir::State::status=/dev/null -o Debug::NoLocking=1)
   local wanted=() cross
   if "${apt[@]}" update >"$out/apt.log" 2>&1; then
-    mapfile -t wanted < <("${apt[@]}" install -s --no-install-recommends \
-        "libfltk1.3-dev:$arch" "libncurses-dev:$arch" "libpng-dev:$arch" 2>>"$out/apt.log" |
-      sed -nE "s/^Inst ([^ ]+):$arch (\[[^]]*\] )?\(([^ ]+) .*/\1:$arch=\3/p")
+    mapfile -t wanted < <("${apt[@]}" install -s --no-install-recommends libfltk1.3-dev libncurses-dev libpng-dev \
+        2>>"$out/apt.log" | sed -nE 's/^Inst ([^ ]+) \(([^ ]+) .*/\1=\2/p')
   fi
   if [ ${#wanted[@]} -eq 0 ]; then
     tail -n 20 "$out/apt.log"
