@@ -48,6 +48,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_cpu} -L /usr/${debian_GNU_TYPE})
 if(CALC_CROSS_ROOT)
   # (The C library and the C++ runtime stay the cross compiler's.)
   set(CMAKE_FIND_ROOT_PATH ${CALC_CROSS_ROOT})
+  # Its programs are of that architecture: the build's own are this machine's.
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
   set(lib_dirs ${CALC_CROSS_ROOT}/lib/${debian_MULTIARCH} ${CALC_CROSS_ROOT}/usr/lib/${debian_MULTIARCH})
   list(JOIN lib_dirs : rpath_link)
   foreach(kind EXE SHARED MODULE)
