@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <deque>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -459,6 +460,12 @@ bool pressFromBus(int button)
 
 accessibility::Window onBus = {nullptr, frameOnScreen, faceInWindow, pressFromBus};
 
+// The bus is tried this long after the keypad's first paint, so that the
+// display has drawn the keypad before anything of the bus (loading the
+// libraries, connecting, the bus's own clients of the display) competes
+// with it.
+constexpr std::chrono::milliseconds publishDelay{100};
+
 // Publishes the keypad on the bus, if there is one: called once it has been
 // painted and sent to the display, so that the keypad is on the screen
 // before anything of the bus is loaded or connected.
@@ -559,15 +566,25 @@ canvas::Input input(bool discardEarlier)
     // Shown only now, the window hears every press made on it: the first
     // can come before its first paint has been handled.
     window->show();
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> publishAt;
     for (;;) {
         // Paints what changed, the first paint among it, before anything
         // else is done.
         Fl::flush();
-        if (!bridgeTried && window->painted)
-            publish();
+        double longest = 1.0;
+        if (!bridgeTried && window->painted) {
+            const Clock::time_point now = Clock::now();
+            if (!publishAt)
+                publishAt = now + publishDelay;
+            if (now >= *publishAt)
+                publish();
+            else
+                longest = std::chrono::duration<double>(*publishAt - now).count();
+        }
         if (!window->inputs.empty())
             break;
-        waitEvents(1.0);
+        waitEvents(longest);
     }
     window->accepting = false;
     if (bridge)
