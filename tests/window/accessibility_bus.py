@@ -28,7 +28,7 @@ def launcher():
 def missing():
     """Why no bus can be started here, or None."""
     if not shutil.which("dbus-run-session"):
-        return "dbus-run-session not found (Debian package dbus-bin)"
+        return "dbus-run-session not found (Debian package dbus-daemon)"
     if not launcher():
         return "at-spi-bus-launcher not found (Debian package at-spi2-core)"
     if not shutil.which("xprop"):
