@@ -37,10 +37,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <deque>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
