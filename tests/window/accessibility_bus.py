@@ -4,9 +4,12 @@ for the window tests and the window benchmark.
 A session bus of its own (dbus-run-session) runs at-spi-bus-launcher, which
 starts the accessibility bus and leaves its address on the X root window
 (AT_SPI_BUS), where the calculator and the clients of the bus find it.
-start() returns once that address is there. Their files go to a folder of
-the bus's own, removed by stop(); kill() ends the whole bus at once, as a
-crash would.
+start() returns once that address is there. A launcher started away from
+the display (as on a desktop without X) leaves no address there: the
+session bus alone knows it, and start() returns once the session bus has
+the launcher's name. Without a launcher there is the session bus alone.
+Their files go to a folder of the bus's own, removed by stop(); kill() ends
+the whole bus at once, as a crash would.
 """
 
 import os
@@ -37,10 +40,12 @@ def missing():
 
 
 class Bus:
-    """The accessibility bus of display; env holds what its clients need."""
+    """The accessibility bus of display; env holds what its clients need.
+    where: "root window" (its address left there), "session bus" (known to
+    the session bus alone) or None (no accessibility bus, a session bus)."""
 
-    def __init__(self, display):
-        self.display = display
+    def __init__(self, display, where="root window"):
+        self.display, self.where = display, where
         self.folder = tempfile.TemporaryDirectory()
         os.chmod(self.folder.name, 0o700)
         self.process = None
@@ -48,13 +53,14 @@ class Bus:
 
     def start(self):
         env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.folder.name)
-        for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE") + (
+                ("DISPLAY",) if self.where != "root window" else ()):
             env.pop(name, None)
         log = open(os.path.join(self.folder.name, "bus.log"), "wb")
         # The session bus's address first, then the launcher in its place.
+        command = [launcher(), "--launch-immediately"] if self.where else ["sleep", "infinity"]
         self.process = subprocess.Popen(
-            ["dbus-run-session", "--", "sh", "-c",
-             'echo "$DBUS_SESSION_BUS_ADDRESS"; exec "$0" --launch-immediately', launcher()],
+            ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec "$@"', "sh", *command],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, start_new_session=True)
         log.close()
         address = self.process.stdout.readline().decode().strip()
@@ -63,13 +69,21 @@ class Bus:
             raise AssertionError("dbus-run-session gave no session bus: " + self.log())
         self.env = {"DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": address,
                     "XDG_RUNTIME_DIR": self.folder.name}
+        ready = {"root window": self.address, "session bus": self.on_session_bus, None: lambda: True}[self.where]
         deadline = time.monotonic() + READY_TIMEOUT
-        while not self.address():
+        while not ready():
             if self.process.poll() is not None or time.monotonic() > deadline:
                 self.stop()
-                raise AssertionError("the accessibility bus never put its address on the root window: " + self.log())
+                raise AssertionError(f"the accessibility bus was never there ({self.where}): " + self.log())
             time.sleep(0.02)
         return self.env
+
+    def on_session_bus(self):
+        """Whether the launcher's name has an owner on the session bus."""
+        done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                              env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+        return done.returncode == 0 and b"boolean true" in done.stdout
 
     def address(self):
         """The address the launcher left on the root window, or ""."""

@@ -1,15 +1,16 @@
 """The window on the desktop's accessibility bus, as a screen reader meets it.
 
 Under a private Xvfb with a private accessibility bus (accessibility_bus.Bus:
-dbus-run-session and at-spi-bus-launcher), a client of the bus
+dbus-run-session and at-spi-bus-launcher; its address on the root window, or
+known to the session bus alone), a client of the bus
 (accessibility_client.py, pyatspi) finds the application "calculator", its
 frame "Calculator" and the 36 buttons, named in the keypad table's order,
 their extents on the face as drawn at scales 1 and 2, and their states; hears
 the focus events while xdotool types Tab and the arrows; and presses buttons
 with their action "click", which gives the flash and the bytes of a click on
-them. Without a bus, or with one that refuses or is switched off, the window
-is drawn and pressed as always, and with none it loads none of the bus's
-libraries; neither do the other ways in. A bus killed while the keypad
+them. Without a bus, with a session bus alone, or with a bus that refuses or
+is switched off, the window is drawn and pressed as always, and with none it
+loads none of the bus's libraries; neither do the other ways in. A bus killed while the keypad
 waits stops nothing, and the keypad spends no processor time while nothing
 happens, bus or none.
 """
@@ -58,11 +59,14 @@ def bus_missing(calculator):
 
 
 @pytest.fixture
-def bus(session):
+def bus(request, session):
+    """The display's accessibility bus: its address on the root window, or
+    where the test's mark bus(where) says (accessibility_bus.Bus)."""
     why = bus_missing(session.calculator)
     if why:
         pytest.skip(f"the window on the accessibility bus, {why}")
-    b = accessibility_bus.Bus(session.xvfb.display)
+    mark = request.node.get_closest_marker("bus")
+    b = accessibility_bus.Bus(session.xvfb.display, *(mark.args if mark else ()))
     session.env.update(b.start())
     yield b
     b.stop()
@@ -130,6 +134,17 @@ def test_the_keypad_on_the_bus(session, bus, scale):
         assert button["window"] == [x, y, width, height], f"{key.label}: not on its face in the window"
         assert button["screen"] == [left + x, top + y, width, height], f"{key.label}: not on its face on the screen"
     session.expect_running()
+
+
+@X_TOOLS
+@pytest.mark.bus("session bus")
+def test_found_through_the_session_bus(session, bus):
+    # No address on the root window: the session bus tells where the bus is.
+    session.start()
+    session.wait_ready()
+    tree = client(bus, "tree", session.calc.pid)
+    assert (tree["name"], [f["name"] for f in tree["frames"]]) == ("calculator", ["Calculator"])
+    assert len(tree["frames"][0]["children"]) == len(KEYS)
 
 
 class Listener:
@@ -223,22 +238,35 @@ def test_the_click_action_presses_as_a_click(session, bus, label, stdin):
 
 
 BUSES = {
-    # name: (a bus running, the calculator's environment added, the bus's libraries loaded)
+    # name: (what bus runs, as accessibility_bus.Bus's where, or False for
+    # none at all; the calculator's environment added; whether the bus's
+    # libraries are loaded, None where either may be: with a session bus
+    # they may be, to ask it whether an accessibility bus runs)
     "none": (False, {}, False),
-    "a bus": (True, {}, True),
-    "a bus, NO_AT_BRIDGE=1": (True, {"NO_AT_BRIDGE": "1"}, False),
+    "a bus": ("root window", {}, True),
+    "a bus, NO_AT_BRIDGE=1": ("root window", {"NO_AT_BRIDGE": "1"}, False),
     "a bus that refuses": (False, {"AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent/at-spi-bus"}, True),
+    "a session bus and no accessibility bus": (None, {}, None),
 }
 
 
 @X_TOOLS
 @pytest.mark.parametrize("case", BUSES)
-def test_drawn_and_pressed_whatever_the_bus(request, session, case):
-    running, env, loaded = BUSES[case]
-    if running:
-        request.getfixturevalue("bus")
-    elif loaded and (why := bus_missing(session.calculator)):
+def test_drawn_and_pressed_whatever_the_bus(session, case):
+    where, env, loaded = BUSES[case]
+    if (where is not False or loaded is not False) and (why := bus_missing(session.calculator)):
         pytest.skip(f"the window on the accessibility bus, {why}")
+    bus = accessibility_bus.Bus(session.xvfb.display, where) if where is not False else None
+    if bus:
+        session.env.update(bus.start())
+    try:
+        drawn_and_pressed(session, env, loaded)
+    finally:
+        if bus:
+            bus.stop()
+
+
+def drawn_and_pressed(session, env, loaded):
     session.start(None, env=env)
     faults = keypad_faults(session.wait_ready())
     assert not faults, "keypad drawn wrongly:\n" + "\n".join(faults)
@@ -250,10 +278,10 @@ def test_drawn_and_pressed_whatever_the_bus(request, session, case):
     session.calc.stdin.write(b"3\n4\n")
     session.calc.stdin.close()
     expect_outcome(session.finish(), *ADD_RUN)
-    if loaded:
+    if loaded is True:
         assert any(name.startswith("libatk-bridge-2.0.so") for name in libraries), \
             f"the bridge was not loaded: {libraries}"
-    else:
+    elif loaded is False:
         assert libraries == [], f"libraries of the bus loaded with no bus to talk to: {libraries}"
 
 
