@@ -219,20 +219,22 @@ def test_the_click_action_presses_as_a_click(session, bus, label, stdin):
 
     session.start(stdin)
     session.wait_ready()
-    # Straight after the action, another button's, which comes while the
-    # first press is taken or flashes, and must change nothing.
-    actions = subprocess.Popen([PYTHON, CLIENT, "click", str(session.calc.pid), label, "Sub(-)"],
-                               env=client_environment(bus), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # The face watched from before the action, for the flash.
+    x0, y0, _, _ = key.box
+    watch = subprocess.Popen([session.tool, "watch-red", session.window, str(x0 + 2), str(y0 + 2), str(EVENT_TIMEOUT)],
+                             env=session.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     try:
-        flashed = session.wait_red(key, timeout=EVENT_TIMEOUT) is not None
-        out, err = actions.communicate(timeout=60)
+        assert watch.stdout.readline() == b"ready\n", "window_tool watch-red did not start"
+        # Straight after the action, another button's, which comes while the
+        # first press is taken or flashes, and must change nothing.
+        done = client(bus, "click", session.calc.pid, label, "Sub(-)")
+        flashed = watch.wait(timeout=EVENT_TIMEOUT + 10) == 0
     finally:
-        if actions.poll() is None:
-            actions.kill()
-            actions.wait()
-    assert actions.returncode == 0, f"accessibility_client click failed: {err.decode().strip()}"
-    assert json.loads(out)[0], f"the action on {label} failed"
+        if watch.poll() is None:
+            watch.kill()
+        watch.wait()
+        watch.stdout.close()
+    assert done[0], f"the action on {label} failed"
     assert flashed, f"{label} never flashed red after its action"
     assert session.finish() == clicked, "the action's run differs from the click's"
 
