@@ -611,10 +611,6 @@ void pause(float, int milliseconds)
     }
 }
 
-void colorLookup(const char*, Color)
-{
-}
-
 void shapeAdded(const Sprite&)
 {
     // Before the window is shown there is nothing to paint: it appears with
@@ -658,15 +654,10 @@ void focus(const Sprite* face)
         bridge->focus(focusedButton);
 }
 
-bool finishOutput()
-{
-    return true;
-}
-
 const kits::Module module = {
     kits::interfaceVersion,
     probe,
-    {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, finishOutput},
+    {open, close, input, pause, nullptr, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, nullptr},
 };
 
 } // namespace
