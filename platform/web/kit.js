@@ -122,8 +122,9 @@ mergeInto(LibraryManager.library, {
       return palette;
     },
 
-    // Forced colours turned on or off, or the system's colours changed:
-    // everything again in the colours now in force.
+    // Everything drawn again in the colours now in force: when the keypad
+    // opens, and whenever forced colours are turned on or off or the
+    // system's colours change.
     recolour: function() {
       WebKit.palette = WebKit.systemPalette();
       if (!WebKit.ctx) return;
@@ -156,6 +157,15 @@ mergeInto(LibraryManager.library, {
       ctx.font = Math.round(12 * WebKit.scaleY) + 'px Helvetica, Arial, "Liberation Sans", sans-serif';
       WebKit.blank();
       WebKit.items.forEach(WebKit.paint);
+    },
+
+    // Before the program runs: the canvas made ready at the keypad's size,
+    // so that the browser sets it up (its first fill is the slowest) while
+    // the program is still being compiled, not after.
+    prepare: function() {
+      if (typeof document === 'undefined' || !Module['page']) return;
+      WebKit.page = Module['page'];
+      WebKit.fit();
     },
 
     add: function(item) {
@@ -270,8 +280,9 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // Nothing listens once the program has ended.
-  $WebKit__postset: 'addOnExit(function() { WebKit.stopListening(); });',
+  // Nothing listens once the program has ended. The canvas is made ready as
+  // soon as the program's JavaScript runs.
+  $WebKit__postset: 'addOnExit(function() { WebKit.stopListening(); }); WebKit.prepare();',
 
   calculator_web_probe__deps: ['$WebKit'],
   calculator_web_probe: function() {
@@ -288,8 +299,8 @@ mergeInto(LibraryManager.library, {
     page.canvas.style.width = width + 'px';
     page.faces.textContent = '';
     page.keypad.hidden = false;
-    WebKit.palette = WebKit.systemPalette();
     WebKit.fit();
+    WebKit.recolour();
     if (typeof ResizeObserver !== 'undefined') {
       // The exact device pixels where the browser tells them (the CSS size
       // times the ratio, rounded, may be a pixel off), else that product.
