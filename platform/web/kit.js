@@ -83,13 +83,15 @@ mergeInto(LibraryManager.library, {
 
     // The system colour an item is drawn in.
     systemColor: function(item) {
-      var palette = WebKit.palette, rgb = item.rgb;
-      var white = rgb[0] === 255 && rgb[1] === 255 && rgb[2] === 255;
-      var red = rgb[0] === 255 && rgb[1] === 0 && rgb[2] === 0;
-      if (item.rect) return white ? palette.Canvas : red ? palette.Highlight : palette.CanvasText;
-      if (white) return palette.Canvas;
+      var palette = WebKit.palette;
+      if (WebKit.drawnIn(item, 255, 255, 255)) return palette.Canvas;
+      if (item.rect) return WebKit.drawnIn(item, 255, 0, 0) ? palette.Highlight : palette.CanvasText;
       var under = WebKit.under(item);
-      return under && WebKit.systemColor(under) === palette.Highlight ? palette.HighlightText : palette.CanvasText;
+      return under && WebKit.drawnIn(under, 255, 0, 0) ? palette.HighlightText : palette.CanvasText;
+    },
+
+    drawnIn: function(item, r, g, b) {
+      return item.rgb[0] === r && item.rgb[1] === g && item.rgb[2] === b;
     },
 
     // The last filled rectangle drawn before a text that holds its point.
