@@ -161,15 +161,6 @@ mergeInto(LibraryManager.library, {
       WebKit.items.forEach(WebKit.paint);
     },
 
-    // Before the program runs: the canvas made ready at the keypad's size,
-    // so that the browser sets it up (its first fill is the slowest) while
-    // the program is still being compiled, not after.
-    prepare: function() {
-      if (typeof document === 'undefined' || !Module['page']) return;
-      WebKit.page = Module['page'];
-      WebKit.fit();
-    },
-
     add: function(item) {
       WebKit.items.push(item);
       WebKit.paint(item);
@@ -282,9 +273,8 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // Nothing listens once the program has ended. The canvas is made ready as
-  // soon as the program's JavaScript runs.
-  $WebKit__postset: 'addOnExit(function() { WebKit.stopListening(); }); WebKit.prepare();',
+  // Nothing listens once the program has ended.
+  $WebKit__postset: 'addOnExit(function() { WebKit.stopListening(); });',
 
   calculator_web_probe__deps: ['$WebKit'],
   calculator_web_probe: function() {
