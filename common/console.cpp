@@ -532,7 +532,7 @@ void number(int v)
 
 bool flush()
 {
-    return now.output->pubsync() == 0;
+    return now.output->flush();
 }
 
 struct Redirect::Saved {
@@ -566,7 +566,7 @@ Redirect::~Redirect()
 
 std::string Redirect::output()
 {
-    saved_->output.pubsync();
+    saved_->output.flush();
     return std::exchange(saved_->kept, {});
 }
 
