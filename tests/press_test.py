@@ -45,6 +45,7 @@ NAMES = [
     pytest.param(["--press", "10"], "x^n", id="number"),
     pytest.param(["--press", "36"], "nCr", id="last number"),
     pytest.param(["--press=|X|"], "|x|", id="equals form"),
+    pytest.param(["--pr", "ln"], "ln", id="option shortened"),
 ]
 
 
