@@ -32,22 +32,22 @@ bool isTerminal(int fd)
 }
 
 // The window: a display must be named before FLTK and X are loaded to try it.
-const char* probeWindow()
+kits::Probe probeWindow()
 {
     const char* display = std::getenv("DISPLAY");
-    return display && *display ? nullptr : "";
+    return display && *display ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 // The terminal keypad draws on standard output and reads standard input,
 // through curses, which needs to know the terminal's type.
-const char* probeTerminal()
+kits::Probe probeTerminal()
 {
     if (!isTerminal(STDIN_FILENO) || !isTerminal(STDOUT_FILENO))
-        return "standard input and output are not a terminal";
+        return kits::Probe::cannotBecause("standard input and output are not a terminal");
     const char* term = std::getenv("TERM");
     if (!term || !*term)
-        return "TERM is not set, so the type of the terminal is not known";
-    return nullptr;
+        return kits::Probe::cannotBecause("TERM is not set, so the type of the terminal is not known");
+    return kits::Probe::canRun();
 }
 #endif
 
@@ -203,16 +203,29 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
 }
 #endif
 
+// True when the probe says the kit cannot run here, with why: its reason,
+// or "" when the kit's cannot says it all.
+bool refused(const kits::Probe& probe, std::string& why)
+{
+    switch (probe.answer()) {
+    case kits::Probe::Answer::canRun:
+        return false;
+    case kits::Probe::Answer::cannot:
+        why.clear();
+        return true;
+    case kits::Probe::Answer::cannotBecause:
+        why = probe.reason();
+        return true;
+    }
+    return true;
+}
+
 // The kit's operations when it can run here; else nullptr, with why not
 // ("" when its cannot says it all).
 const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
 {
-    if (kit.probe) {
-        if (const char* reason = kit.probe()) {
-            why = reason;
-            return nullptr;
-        }
-    }
+    if (kit.probe && refused(kit.probe(), why))
+        return nullptr;
     if (kit.ops)
         return kit.ops;
 #if defined(__EMSCRIPTEN__)
@@ -221,10 +234,8 @@ const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
     const kits::Module* module = load(kit, why);
     if (!module)
         return nullptr;
-    if (const char* reason = module->probe()) {
-        why = reason;
+    if (refused(module->probe(), why))
         return nullptr;
-    }
     return &module->ops;
 #endif
 }
