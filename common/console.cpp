@@ -533,7 +533,7 @@ void number(int v)
 
 bool flush()
 {
-    return now.output->pubsync() == 0;
+    return now.output->flush();
 }
 
 struct Redirect::Saved {
@@ -567,7 +567,7 @@ Redirect::~Redirect()
 
 std::string Redirect::output()
 {
-    saved_->output.pubsync();
+    saved_->output.flush();
     return std::exchange(saved_->kept, {});
 }
 

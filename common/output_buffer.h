@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include <streambuf>
 #include <string>
 
-class OutputBuffer : public std::streambuf {
+class OutputBuffer {
 public:
     // Writes to the descriptor.
     explicit OutputBuffer(int fd);
@@ -28,20 +27,19 @@ public:
     // then made() with the end of what it made there.
     char* room(std::size_t size)
     {
-        if (static_cast<std::size_t>(epptr() - pptr()) < size)
+        if (static_cast<std::size_t>(end_ - next_) < size)
             drain();
-        return pptr();
+        return next_;
     }
-    void made(char* end) { pbump(static_cast<int>(end - pptr())); }
+    void made(char* end) { next_ = end; }
 
-    void put(const char* s, std::size_t n) { xsputn(s, static_cast<std::streamsize>(n)); }
+    // Copies the characters in, writing the buffer out whenever it is full.
+    void put(const char* s, std::size_t n);
+
+    // Writes out what the buffer holds; false once a write has failed.
+    bool flush() { return drain(); }
 
     static constexpr std::size_t size = 1 << 14;
-
-protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int sync() override;
 
 private:
     bool drain();
@@ -50,6 +48,9 @@ private:
     std::string* kept_ = nullptr;
     int firstError_ = 0;
     char buffer_[size];
+    // What is buffered is [buffer_, next_); the room left, [next_, end_).
+    char* next_ = buffer_;
+    char* const end_ = buffer_ + size;
 };
 
 // The buffer of the program's standard output, on descriptor 1. Made on the
