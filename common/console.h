@@ -117,8 +117,8 @@ void askInline(std::string_view prompt, T&... values)
 class Source {
 public:
     virtual ~Source() = default;
-    // Puts up to `room` bytes at `to`; returns how many, 0 at the end.
-    virtual std::size_t fill(char* to, std::size_t room) = 0;
+    // Puts up to `most` bytes at `to`; returns how many, 0 at the end.
+    virtual std::size_t supply(char* to, std::size_t most) = 0;
 };
 
 // While one lives, the console reads its bytes instead of standard input,
@@ -142,9 +142,9 @@ public:
     std::string unread();
 
 private:
-    struct Saved;
-    explicit Redirect(std::unique_ptr<Saved> saved);
-    std::unique_ptr<Saved> saved_;
+    struct Replacement;
+    explicit Redirect(std::unique_ptr<Replacement> replacement);
+    std::unique_ptr<Replacement> replacement_;
 };
 
 } // namespace console
