@@ -20,6 +20,12 @@
 // Standard output is written out when its bytes must be seen: before the
 // program waits for standard input, before the key wait and at the end of
 // the run (app/streams.cpp); otherwise only when its buffer is full.
+//
+// The rest of the namespace console, each in a header of its own concern:
+// common/fail.h, the one way to end with a message (and a warning on the
+// way); common/keywait.h, the key wait a dialog ends with; and
+// common/signal_watch.h, the signals watched while a part of the program
+// holds the terminal in a state of its own.
 #pragma once
 
 #include <cstddef>
