@@ -261,10 +261,9 @@ struct Digits {
 // lies whole in the buffer with the character after it: at most seven
 // digits before the point and seven after it, no exponent, and a value
 // exactValue makes. Anything else is left to scanFloat, from the same
-// place. Measured on this machine (GCC 12, -O2): a whole run of Linear
-// Eqn at 100 equations, 10,100 numbers read, takes 0.12 ms more with the
-// scan alone (medians of 400 runs of bench/processes.py, 3.26 ms against
-// 3.15; a trivial run took 2.5 ms in the same rounds).
+// place. The scan alone, a character at a time, shows in a whole run of
+// Linear Eqn at 100 equations (10,100 numbers read) against a trivial run
+// (bench/choices.md has the figures and the command that makes them).
 template <typename T>
 bool readShort(Cursor& at, T& v)
 {
