@@ -43,14 +43,14 @@ bool OutputBuffer::drain()
 
 void OutputBuffer::put(const char* s, std::size_t n)
 {
-    while (n > 0) {
-        if (next_ == end_ && !drain())
+    std::size_t done = 0;
+    while (done < n) {
+        if (next_ == buffer_ + size && !drain())
             return;
-        const std::size_t part = std::min(n, static_cast<std::size_t>(end_ - next_));
-        std::memcpy(next_, s, part);
-        next_ += part;
-        s += part;
-        n -= part;
+        const std::size_t room = std::min(n - done, static_cast<std::size_t>(buffer_ + size - next_));
+        std::memcpy(next_, s + done, room);
+        next_ += room;
+        done += room;
     }
 }
 

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <string>
 
+// A buffer of its own rather than a std::streambuf: nothing writes to it
+// through a stream, and a stream buffer brings the whole of the C++
+// library's locales into the program (a third of the web page's
+// WebAssembly, all of it compiled before the keypad can be drawn).
 class OutputBuffer {
 public:
     // Writes to the descriptor.
@@ -27,16 +31,16 @@ public:
     // then commit() with the end of what it made there.
     char* reserve(std::size_t size)
     {
-        if (static_cast<std::size_t>(end_ - next_) < size)
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - next_) < size)
             drain();
         return next_;
     }
     void commit(char* end) { next_ = end; }
 
-    // Copies the characters in, writing the buffer out whenever it is full.
+    // Fills the buffer and writes it out whenever it is full.
     void put(const char* s, std::size_t n);
 
-    // Writes out what the buffer holds; false once a write has failed.
+    // Writes out what is buffered; false once a write has failed.
     bool flush() { return drain(); }
 
     static constexpr std::size_t size = 1 << 14;
@@ -48,9 +52,7 @@ private:
     std::string* kept_ = nullptr;
     int firstError_ = 0;
     char buffer_[size];
-    // What is buffered is [buffer_, next_); the room left, [next_, end_).
-    char* next_ = buffer_;
-    char* const end_ = buffer_ + size;
+    char* next_ = buffer_;   // the put position
 };
 
 // The buffer of the program's standard output, on descriptor 1. Made on the
