@@ -55,6 +55,8 @@ public:
             close(fd_);
     }
     int get() const { return fd_; }
+    // Keeps it open for the rest of the run.
+    void keep() { fd_ = -1; }
 
 private:
     int fd_;
@@ -111,18 +113,18 @@ std::string beside(std::string folder, std::string_view relative)
 }
 
 // Why others than the user and root could change what is reached through
-// what st describes (SUBJECT in the message: "it", "the folder /x"); ""
-// when nobody could. A sticky folder keeps what each owns to its owner.
-std::string untrusted(const struct stat& st, const std::string& subject)
+// what st describes, said of it ("is owned by another user (uid 65534)");
+// "" when nobody could. A sticky folder keeps what each owns to its owner.
+std::string untrusted(const struct stat& st)
 {
     if (st.st_uid != 0 && st.st_uid != geteuid())
-        return subject + " is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+        return "is owned by another user (uid " + std::to_string(st.st_uid) + ")";
     if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)))
         return "";
     if (st.st_mode & S_IWOTH)
-        return subject + " may be written by any user";
+        return "may be written by any user";
     if (st.st_mode & S_IWGRP)
-        return subject + " may be written by its group";
+        return "may be written by its group";
     return "";
 }
 
@@ -145,6 +147,12 @@ enum class Found { file, nothing, refused };
 Found cannot(std::string& why, const char* what)
 {
     why = std::string(what) + ": " + std::strerror(errno);
+    return Found::refused;
+}
+
+Found refused(std::string& why, const std::string& subject, const std::string& problem)
+{
+    why = subject + " " + problem;
     return Found::refused;
 }
 
@@ -172,15 +180,13 @@ Found openTrusted(const std::string& path, Descriptor& file, std::string& why)
         }
         if (fstat(folder.get(), &st) != 0)
             return cannot(why, "a folder on its way cannot be examined");
-        why = untrusted(st, "the folder " + pathOf(folder.get()));
-        if (!why.empty())
-            return Found::refused;
+        if (std::string problem = untrusted(st); !problem.empty())
+            return refused(why, "the folder " + pathOf(folder.get()), problem);
         if (fstat(found.get(), &st) != 0)
             return cannot(why, "it cannot be examined");
         if (S_ISLNK(st.st_mode)) {
-            why = untrusted(st, "the link " + joined(pathOf(folder.get()), name));
-            if (!why.empty())
-                return Found::refused;
+            if (std::string problem = untrusted(st); !problem.empty())
+                return refused(why, "the link " + joined(pathOf(folder.get()), name), problem);
             const std::string target = readLink(found.get(), "");
             if (target.empty() || ++links > 40) {
                 why = "the links on its way cannot be followed";
@@ -204,9 +210,8 @@ Found openTrusted(const std::string& path, Descriptor& file, std::string& why)
             why = "it is not a regular file";
             return Found::refused;
         }
-        why = untrusted(st, "it");
-        if (!why.empty())
-            return Found::refused;
+        if (std::string problem = untrusted(st); !problem.empty())
+            return refused(why, "it", problem);
         file = std::move(found);
         return Found::file;
     }
@@ -215,8 +220,11 @@ Found openTrusted(const std::string& path, Descriptor& file, std::string& why)
 }
 
 // The module in FILE (found at PATH): the address of its SYMBOL, or
-// nullptr with why.
-void* loadFrom(const Descriptor& file, const std::string& path, const char* symbol, std::string& why)
+// nullptr with why. The dynamic loader knows a module by the name it was
+// loaded by, /proc/self/fd/N, and gives the module of that name to every
+// later dlopen() of it, so a loaded module's descriptor stays open: its
+// number is never the next module's.
+void* loadFrom(Descriptor& file, const std::string& path, const char* symbol, std::string& why)
 {
     const std::string byDescriptor = procPath(file.get());
     void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -228,6 +236,7 @@ void* loadFrom(const Descriptor& file, const std::string& path, const char* symb
         why = path + " cannot be loaded: " + std::string(text);
         return nullptr;
     }
+    file.keep();
     void* address = dlsym(handle, symbol);
     if (!address)
         why = path + " is not a module of this program: it has no " + symbol;

@@ -179,3 +179,13 @@ def test_what_is_loaded_is_what_was_checked(tree):
                               ASAN_OPTIONS=sanitizer)
     assert not swapped_in.exists(), "the swap was not made"
     assert (status, stderr) == (1, LOADED.format(f"{tree.module} (deleted)"))
+
+
+def test_modules_loaded_one_after_the_other_are_each_their_own(tree):
+    shutil.copy2(from_ctest("LOAD_MODULES"), tree.bin / "load_modules")
+    names = ["window", "terminal", "accuracy"]
+    for name in names:
+        tree.plant(tree.kits, name=tree.file.replace("window", name))
+    done = subprocess.run([tree.bin / "load_modules", *names], capture_output=True, timeout=10)
+    assert (done.returncode, done.stderr, done.stdout.decode().splitlines()) == (
+        0, b"", [f"{name}: the planted module, mapped from {tree.kits / tree.file.replace('window', name)}" for name in names])
