@@ -19,6 +19,11 @@
 // is the one every check saw. A folder that fails the check matters only
 // when something is found in it: a place that does not exist under a
 // folder anyone may write is merely not there.
+
+// On 32-bit machines fstat() fails on a file whose inode number needs 64
+// bits unless it is the 64-bit call.
+#define _FILE_OFFSET_BITS 64
+
 #include "common/module.h"
 
 #include <cerrno>
