@@ -91,9 +91,9 @@ private:
     const char* reason_;
 };
 
-// A kit whose libraries only it needs (FLTK and X, curses) lives in a shared
-// object of its own, loaded only when that kit is tried, so that no other way
-// in pays for loading them. The object exports one function,
+// A kit whose libraries only it needs (FLTK and X, curses) lives in a module
+// of its own (common/module.h), loaded only when that kit is tried, so that
+// no other way in pays for loading them. The module exports one function,
 // calculator_kit, which takes the host and returns the module.
 struct Module {
     int version;            // interfaceVersion, as the module was built
@@ -102,15 +102,17 @@ struct Module {
     Ops ops;
 };
 
-// Changed whenever Host, Ops, Probe or Module change, so that a module built
-// for another version of the program is refused rather than called.
-constexpr int interfaceVersion = 3;
+// The modules' interface version, set by the build (module::version of
+// common/module.h, in every module's file name), raised whenever Host, Ops,
+// Probe or Module change. A module carries it too, so that one of another
+// version under this version's name is refused rather than called.
+constexpr int interfaceVersion = CALC_MODULE_VERSION;
 
 using ModuleEntry = const Module* (*)(const Host* host);
 
 // One way of showing the keypad and taking its press.
 struct Kit {
-    const char* name = nullptr;         // in messages; a module's file is NAME.so
+    const char* name = nullptr;         // in messages; a module's name (common/module.h)
     const char* option = nullptr;       // "--window", or nullptr when only chosen by itself
     const char* argument = nullptr;     // the option's argument in the help ("BUTTON"), or nullptr
     const char* help = nullptr;         // its line in --help and in the manual's OPTIONS
@@ -119,6 +121,7 @@ struct Kit {
     const char* environment = "";       // its lines in the help's Environment section
     bool automatic = false;             // tried, in the table's order, when no option chooses
     const char* cannot = nullptr;       // how a message starts when it cannot run here
+    const char* cannotLoad = nullptr;   // the same when its module cannot be loaded; nullptr: cannot
     const char* hint = nullptr;         // what it offers when no automatic kit can run, or nullptr
     // The option's argument, checked once the command line has been read:
     // "" when taken, else the one line of the usage error (status 2).

@@ -179,13 +179,9 @@ def test_no_way_in(calculator):
 
 
 # The terminal keypad needs standard input and output both on the terminal:
-# either one elsewhere is refused, with the same reason.
-TERMINAL_REFUSED = ("calculator: cannot show the keypad in the terminal: "
-                    "standard input and output are not a terminal\n")
-
-
-@pytest.mark.parametrize("on_terminal", ["stdin", "stdout"])
-def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
+# the refusal names the one that is not (`calculator --terminal > file`).
+@pytest.mark.parametrize("on_terminal, elsewhere", [("stdin", "output"), ("stdout", "input")])
+def test_terminal_needs_both_descriptors(calculator, on_terminal, elsewhere, tmp_path):
     master, slave = os.openpty()
     try:
         with open(tmp_path / "other", "w+b") as other:
@@ -196,4 +192,5 @@ def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
     finally:
         os.close(slave)
         os.close(master)
-    assert (done.returncode, done.stderr.decode()) == (1, TERMINAL_REFUSED)
+    assert (done.returncode, done.stderr.decode()) == (1, "calculator: cannot show the keypad in the terminal: "
+                                                          f"standard {elsewhere} is not a terminal\n")
