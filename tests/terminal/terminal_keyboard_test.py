@@ -369,11 +369,13 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
         for label in ("n!", "Div(/)", "Add(+)"):
             col, row = press_cell(grid, KEY[label], "centre")
             p.send(x10(col, row) + x10(col, row, button=3))
-        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
+        p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
+        # The hint's row is no part of the keypad: a press on it is none.
+        p.send(sgr(150, 29) + sgr(150, 29, release=True))
         settle(p)
         assert not any(cell.bg == BRIGHT_RED for row in p.screen() for cell in row), "a face flashed"
-        # The keypad, a row shorter for the hint, still takes SGR presses.
-        grid = p.wait_keypad(full=False)
+        # The keypad, whole above the hint, still takes SGR presses.
+        grid = p.wait_keypad()
         col, row = press_cell(grid, KEY["n!"], "centre")
         p.send(sgr(col, row) + sgr(col, row, release=True))
         wait_flash(p, grid, "n!")
