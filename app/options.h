@@ -1,6 +1,6 @@
 // The command line, answered as GNU programs answer it: --help, --version
 // and --list print and end the program; a kit's option, from the table of
-// kits (canvas::kitOptions), chooses where the keypad is shown or how it is
+// kits (canvas::kitOptions, platform/kit_choice.h), chooses where the keypad is shown or how it is
 // pressed; anything else is a usage error.
 #pragma once
 
