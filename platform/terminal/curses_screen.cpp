@@ -650,20 +650,15 @@ void paint()
 
 canvas::Input waitInput(bool discardEarlier)
 {
-    // Painted first: a read refreshes the screen as it stands, which would
-    // draw it blank before the keypad. What came before the keypad was
-    // whole on the screen does not count.
-    paintNow(false);
+    // What came before is dropped unread, then the keypad painted: a read
+    // would refresh the screen as it stands, blank before the first paint,
+    // and a press on a face already shown must not be dropped.
     if (discardEarlier && opened) {
-        int ch;
-        while ((ch = wgetch(stdscr)) != ERR) {
-            if (ch == KEY_MOUSE) {
-                MEVENT event;
-                getmouse(&event);
-            }
-        }
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        flushinp();
         pending.clear();
     }
+    paintNow(false);
     canvas::Input in;
     while (!waitOn(true, nullptr, in)) {
     }
