@@ -5,6 +5,7 @@ against the smallest ncurses program that draws the same 36 faces
 
 usage: bench/terminal_startup.py [--runs N] [--build DIR] [--size COLSxROWS]
                                  [--term TERM] [--limit RATIO] [--also PROGRAM]...
+                                 [--instructions]
 
 Each program first runs once alone, and everything it writes until it has
 been quiet for a second is the keypad: those bytes, as many as it wrote.
@@ -18,6 +19,12 @@ and their ratios to the minimal program's; the exit status is 0 when the
 calculator's median time is within LIMIT (1.1) times the minimal program's,
 else 1. --also adds another calculator (an older build, say) to the same
 rounds, measured as --terminal.
+
+--instructions also counts, once for each program under valgrind's
+callgrind, the instructions it runs in user space (the dynamic loader's
+included) up to its whole keypad: a figure the machine's load leaves alone,
+where the times above swing with it. It needs valgrind; the verdict stays
+the time's.
 """
 
 import argparse
@@ -27,9 +34,12 @@ import pathlib
 import pty
 import select
 import signal
+import shutil
 import statistics
 import struct
+import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -113,6 +123,35 @@ def timed(command, env, cols, rows, expected):
     return elapsed, usage.ru_utime + usage.ru_stime
 
 
+def counted(command, env, cols, rows, expected, folder):
+    """The instructions the program runs up to the last byte of its keypad,
+    as callgrind counts them when asked for a dump then."""
+    out = pathlib.Path(folder) / "callgrind.out"
+    valgrind = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                f"--log-file={pathlib.Path(folder) / 'valgrind.log'}"]
+    pid, master = start([shutil.which("valgrind"), *valgrind[1:], *command], env, cols, rows)
+    try:
+        got = 0
+        while got < expected:
+            data = read_some(master, RUN_TIMEOUT * 6)
+            if not data:
+                raise SystemExit(f"{command[0]} under callgrind stopped after {got} of its {expected} bytes")
+            got += len(data)
+        subprocess.run(["callgrind_control", "--dump", str(pid)], capture_output=True, check=True)
+        # The dump is whole once its totals are written.
+        deadline = time.monotonic() + RUN_TIMEOUT * 6
+        while True:
+            for dump in pathlib.Path(folder).glob("callgrind.out.*"):
+                for line in dump.read_text().splitlines():
+                    if line.startswith("totals:"):
+                        return int(line.split()[1])
+            if time.monotonic() > deadline:
+                raise SystemExit(f"callgrind wrote no dump for {command[0]}")
+            time.sleep(0.05)
+    finally:
+        stop(pid, master)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=31, help="runs of each program (31)")
@@ -122,6 +161,8 @@ def main():
     parser.add_argument("--limit", type=float, default=1.1, help="the ratio allowed (1.1)")
     parser.add_argument("--also", action="append", default=[], metavar="PROGRAM",
                         help="another calculator to measure in the same rounds")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count the instructions to the keypad as well, under callgrind")
     args = parser.parse_args()
     cols, rows = (int(n) for n in args.size.split("x"))
     build = pathlib.Path(args.build)
@@ -158,6 +199,15 @@ def main():
         t = sorted(times[i])
         print(f"{name:28} {expected[i]:6} {medians[i]:9.2f} {t[len(t) // 10]:7.2f} {t[(len(t) * 9) // 10]:7.2f} "
               f"{medians[i] / medians[0]:6.3f} {cpu_medians[i]:7.2f} {cpu_medians[i] / cpu_medians[0]:6.3f}")
+    if args.instructions:
+        if not shutil.which("valgrind") or not shutil.which("callgrind_control"):
+            raise SystemExit("--instructions needs valgrind (Debian package valgrind)")
+        print("Instructions to the whole keypad, under callgrind, one run of each.")
+        counts = []
+        for (name, command), length in zip(programs, expected):
+            with tempfile.TemporaryDirectory() as folder:
+                counts.append(counted(command, env, cols, rows, length, folder))
+            print(f"{name:28} {counts[-1]:>12,} {counts[-1] / counts[0]:6.3f}")
     verdict = "within" if ratio <= args.limit else "NOT within"
     print(f"ratio {ratio:.3f}: {verdict} {args.limit} times the minimal program")
     return 0 if ratio <= args.limit else 1
