@@ -20,6 +20,7 @@ version=$(sed -n '1s/^calculator (\([^)]*\)).*/\1/p' debian/changelog)
 installed_files=(
   bin/calculator
   share/man/man1/calculator.1.gz
+  share/bash-completion/completions/calculator
   share/applications/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
   share/icons/hicolor/scalable/apps/$app_id.svg
