@@ -10,6 +10,7 @@ marker shows, the completion has run.
 """
 
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -88,6 +89,16 @@ class Shell:
         self.wait("the prompt again", lambda lines: lines == ["$"])
         return lines[-1][:-len(marker)], lines[1:-1]
 
+    def words(self, words):
+        """The words as this shell reads them, each typed as it stands."""
+        out = os.path.join(self.tmp.name, "words")
+        self.tmux("send-keys", "-t", "bash", "-l", f"printf '%s\\n' {' '.join(words)} >{out}; echo END$((6 * 7))")
+        self.tmux("send-keys", "-t", "bash", "Enter")
+        lines = self.wait("the words written", lambda lines: "END42" in lines or lines[-1].startswith("bash: "))
+        assert "END42" in lines, "the shell did not read the words:\n" + "\n".join(lines)
+        with open(out) as f:
+            return f.read().splitlines()
+
 
 @pytest.fixture(scope="module")
 def shell(calculator):
@@ -139,9 +150,11 @@ def test_completes(shell, case):
 
 
 def test_every_button_listed_as_the_shell_reads_it(shell, keys):
-    """Every label and number, each word of the listing read back by the
-    shell's rules as the label itself."""
+    """Every label and number, each word of the listing (in columns, a blank
+    within a word after a backslash) read back by the shell as the label
+    itself."""
     line, listed = shell.complete("calculator --press ", 2, "#~")
     assert line == "$ calculator --press "
-    words = shlex.split(" ".join(listed))
-    assert sorted(words) == sorted([k.label for k in keys] + [str(n) for n in range(1, len(keys) + 1)])
+    words = [w for row in listed for w in re.split(r"(?<!\\) +", row.strip()) if w]
+    read = shell.words(words)
+    assert sorted(read) == sorted([k.label for k in keys] + [str(n) for n in range(1, len(keys) + 1)]), words
