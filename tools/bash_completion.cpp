@@ -9,6 +9,7 @@
 // button's label, then the numbers --list gives them), and one line
 // "# @GENERATED@", which says where the file comes from.
 #include "app/keypad.h"
+#include "app/options.h"
 #include "common/fail.h"
 #include "platform/kit_choice.h"
 
@@ -39,22 +40,22 @@ std::string array(const std::string& name, const std::vector<std::string>& words
 
 std::string tables()
 {
-    std::vector<std::string> options, buttonOptions, argumentOptions, buttons;
+    std::vector<std::string> optionWords, buttonOptions, argumentOptions, buttons;
     for (const canvas::KitOption& o : canvas::kitOptions()) {
         if (!o.argument) {
-            options.push_back(o.option);
+            optionWords.push_back(o.option);
             continue;
         }
-        options.push_back(std::string(o.option) + "=");
+        optionWords.push_back(std::string(o.option) + "=");
         (std::string(o.argument) == "BUTTON" ? buttonOptions : argumentOptions).push_back(o.option);
     }
-    for (const char* o : {"--list", "--help", "--version"})
-        options.push_back(o);
+    for (const char* o : options::programOptionNames())
+        optionWords.push_back(o);
     for (const keypad::Key& k : keypad::keys)
         buttons.push_back(k.label);
     for (int i = 1; i <= keypad::count; ++i)
         buttons.push_back(std::to_string(i));
-    return array("options", options) + array("button_options", buttonOptions) +
+    return array("options", optionWords) + array("button_options", buttonOptions) +
            array("argument_options", argumentOptions) + array("buttons", buttons);
 }
 
