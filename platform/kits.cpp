@@ -28,25 +28,25 @@ bool isTerminal(int fd)
 }
 
 // The window: a display must be named before FLTK and X are loaded to try it.
-const char* probeWindow()
+kits::Probe probeWindow()
 {
     const char* display = std::getenv("DISPLAY");
-    return display && *display ? nullptr : "";
+    return display && *display ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 // The terminal keypad draws on standard output and reads standard input,
 // through curses, which needs to know the terminal's type.
-const char* probeTerminal()
+kits::Probe probeTerminal()
 {
     const bool in = isTerminal(STDIN_FILENO), out = isTerminal(STDOUT_FILENO);
     if (!in || !out)
-        return !in && !out ? "standard input and output are not a terminal"
-               : !in       ? "standard input is not a terminal"
-                           : "standard output is not a terminal";
+        return kits::Probe::cannotBecause(!in && !out ? "standard input and output are not a terminal"
+                                          : !in       ? "standard input is not a terminal"
+                                                      : "standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (!term || !*term)
-        return "TERM is not set, so the type of the terminal is not known";
-    return nullptr;
+        return kits::Probe::cannotBecause("TERM is not set, so the type of the terminal is not known");
+    return kits::Probe::canRun();
 }
 #endif
 
@@ -154,17 +154,30 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
 }
 #endif
 
+// True when the probe says the kit cannot run here, with why: its reason,
+// or "" when the kit's cannot says it all.
+bool refused(const kits::Probe& probe, std::string& why)
+{
+    switch (probe.answer()) {
+    case kits::Probe::Answer::canRun:
+        return false;
+    case kits::Probe::Answer::cannot:
+        why.clear();
+        return true;
+    case kits::Probe::Answer::cannotBecause:
+        why = probe.reason();
+        return true;
+    }
+    return true;
+}
+
 // The kit's operations when it can run here; else nullptr, with why not
 // ("" when its cannot says it all) and how the message starts.
 const kits::Ops* tryKit(const kits::Kit& kit, const char*& cannot, std::string& why)
 {
     cannot = kit.cannot;
-    if (kit.probe) {
-        if (const char* reason = kit.probe()) {
-            why = reason;
-            return nullptr;
-        }
-    }
+    if (kit.probe && refused(kit.probe(), why))
+        return nullptr;
     if (kit.ops)
         return kit.ops;
 #if defined(__EMSCRIPTEN__)
@@ -176,10 +189,8 @@ const kits::Ops* tryKit(const kits::Kit& kit, const char*& cannot, std::string& 
             cannot = kit.cannotLoad;
         return nullptr;
     }
-    if (const char* reason = module->probe()) {
-        why = reason;
+    if (refused(module->probe(), why))
         return nullptr;
-    }
     return &module->ops;
 #endif
 }

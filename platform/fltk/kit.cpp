@@ -486,12 +486,12 @@ void waitEvents(double seconds)
 
 // A bad CALCULATOR_SCALE is refused before the display is opened, so that
 // the message is the same whether it can be opened or not.
-const char* probe()
+kits::Probe probe()
 {
     scale = scaleFromEnvironment();
     if (!probed)
         probed = XOpenDisplay(nullptr);
-    return probed ? nullptr : "";
+    return probed ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 void open(const char* title, int width, int height)

@@ -12,8 +12,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string why;
         auto entry = reinterpret_cast<kits::ModuleEntry>(module::load(argv[i], "calculator_kit", why));
-        const char* said = entry ? entry(nullptr)->probe() : why.c_str();
-        std::printf("%s: %s\n", argv[i], said ? said : "(runs here)");
+        if (!entry) {
+            std::printf("%s: %s\n", argv[i], why.c_str());
+            continue;
+        }
+        const kits::Probe probe = entry(nullptr)->probe();
+        std::printf("%s: %s\n", argv[i], probe.reason() ? probe.reason() : "(runs here)");
     }
     return 0;
 }

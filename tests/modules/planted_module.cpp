@@ -14,7 +14,7 @@ char said[4200];
 
 // The file mapped at this function's address, from /proc/self/maps: the
 // file the program loaded, whatever name it was loaded by.
-const char* probe()
+kits::Probe probe()
 {
     const auto here = reinterpret_cast<std::uintptr_t>(&probe);
     const char* mapped = "an unknown file";
@@ -33,7 +33,7 @@ const char* probe()
     std::snprintf(said, sizeof said, "the planted module, mapped from %s", mapped);
     if (maps)
         std::fclose(maps);
-    return said;
+    return kits::Probe::cannotBecause(said);
 }
 
 const kits::Module module = {kits::interfaceVersion, probe, {}};

@@ -13,9 +13,9 @@ namespace {
         return;
 }
 
-const char* probe()
+kits::Probe probe()
 {
-    return "the stale module is called";
+    return kits::Probe::cannotBecause("the stale module is called");
 }
 
 const kits::Module module = {kits::interfaceVersion + 1, probe, {}};
