@@ -58,7 +58,7 @@ test_packages=(python3 python3-pytest python3-pil libgtest-dev googletest libben
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
                dbus-daemon at-spi2-core python3-pyatspi
                clang libclang-rt-14-dev valgrind groff
-               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream
+               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream e2fsprogs
                qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
