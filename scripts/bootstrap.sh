@@ -27,8 +27,9 @@ The packages are installed with apt-get, as root or through sudo; without
 either, the missing ones are named and nothing is installed.
 
 Exit status: 0 when everything passed (for run: the calculator's status),
-1 when a package could not be installed or a stage failed, 2 for a bad
-command line.
+1 when a package the build needs could not be installed or a stage failed,
+2 for a bad command line. Without emscripten, test skips the web page's
+build and tests and says so in its summary.
 EOF
 }
 
