@@ -208,6 +208,14 @@ std::string refusal(int returned, const LongOptions& options, const char* argume
 
 namespace options {
 
+std::vector<const char*> programOptionNames()
+{
+    std::vector<const char*> names;
+    for (const ProgramOption& o : programOptions)
+        names.push_back(o.name);
+    return names;
+}
+
 void handle(int argc, char** argv)
 {
     const std::vector<canvas::KitOption> kitOptions = canvas::kitOptions();
