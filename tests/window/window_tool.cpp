@@ -14,30 +14,57 @@
 //                                  the same, but with the pointer moved to
 //                                  (X, Y) presses and releases the key KEY
 //                                  (a keysym name: Tab, Return, a)
+//   window_tool frames WINDOW DIR SECONDS [when-red X Y close | when-red X Y keys KEY...]
+//                                  records every picture the window shows,
+//                                  in order: see "Frames" below
 //   window_tool watch-red WINDOW X Y SECONDS
-//                                  writes "ready" once it watches pixel
-//                                  (X, Y) of the window, then reads it every
-//                                  two milliseconds until it is pure red
-//                                  (status 0), the window is gone or
-//                                  SECONDS have passed (status 1): a flash
-//                                  too short to be sure of catching in
-//                                  screenshots taken one program at a time
+//                                  writes "ready" once it watches the
+//                                  window, then ends at the first frame in
+//                                  which pixel (X, Y) is pure red (status
+//                                  0), or when the window is gone or SECONDS
+//                                  have passed (status 1)
 // WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
-// 1 when the window cannot be read or reached, 77 when press-at-map or
-// key-at-map is asked of a window_tool built without XTest.
+// 1 when the window cannot be read or reached, 77 when press-at-map,
+// key-at-map or a when-red with keys is asked of a window_tool built without
+// XTest, or frames or watch-red of one built without DAMAGE.
+//
+// Frames. The server reports every drawing on the window (DAMAGE, raw
+// rectangles), with the server's time of it. On each report the tool reads
+// the whole window; when no further report came before that read was
+// answered, the picture read is exactly the one that drawing left, else a
+// later one. It writes one line for each:
+//   ready          the window is watched; DIR/0.ppm holds it as it was then
+//   frame N MS     a picture unlike the last, drawn at server time MS (in
+//                  milliseconds), is in DIR/N.ppm
+//   unseen MS      a drawing at MS that the next one replaced before it
+//                  could be read (the tool fell behind)
+//   acted N        the when-red action was taken while frame N, the first
+//                  with pixel (X, Y) pure red, was on the screen
+//   acted late N   the action was taken, but frame N had been replaced by
+//                  the time the server carried it out
+//   gone           the window was unmapped or destroyed: the end, status 0
+// A frame lasts from its time to the next frame's or unseen drawing's, in
+// the server's clock, which no delay in reading the reports shifts. The
+// action (a close request, or keys typed through XTest with the window's
+// focus as it stands) is taken at most once. After SECONDS without the
+// window going, status 1.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef WINDOW_TOOL_XTEST
 #include <X11/extensions/XTest.h>
 #endif
+#ifdef WINDOW_TOOL_XDAMAGE
+#include <X11/extensions/Xdamage.h>
+#endif
 
 #include <poll.h>
 
 #include <chrono>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,36 +98,78 @@ unsigned char level(unsigned long pixel, int shift, int bits)
     return static_cast<unsigned char>(((pixel >> shift) & max) * 255 / max);
 }
 
-int shot(Display* d, Window w, const char* path)
+// A window's pixels as 8-bit red, green and blue, row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool redAt(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return false;
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    }
+};
+
+// Reads the window's pixels in one GetImage request; false when the
+// server refused (the window unmapped, say).
+bool readPicture(Display* d, Window w, int width, int height, Picture& picture)
 {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || failed)
-        return 1;
-    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    XSync(d, False);
-    if (!img || failed)
-        return 1;
+    XImage* img = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!img || failed) {
+        if (img)
+            XDestroyImage(img);
+        return false;
+    }
     int rs, rb, gs, gb, bs, bb;
     channel(img->red_mask, rs, rb);
     channel(img->green_mask, gs, gb);
     channel(img->blue_mask, bs, bb);
-    std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<size_t>(a.width) * a.height * 3);
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.clear();
+    picture.rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             unsigned long p = XGetPixel(img, x, y);
-            rgb.push_back(level(p, rs, rb));
-            rgb.push_back(level(p, gs, gb));
-            rgb.push_back(level(p, bs, bb));
+            picture.rgb.push_back(level(p, rs, rb));
+            picture.rgb.push_back(level(p, gs, gb));
+            picture.rgb.push_back(level(p, bs, bb));
         }
     }
     XDestroyImage(img);
+    return true;
+}
+
+bool writePpm(const Picture& picture, const char* path)
+{
     std::FILE* f = std::fopen(path, "wb");
     if (!f)
+        return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", picture.width, picture.height);
+    bool ok = std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), f) == picture.rgb.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool windowSize(Display* d, Window w, int& width, int& height)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || failed)
+        return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+int shot(Display* d, Window w, const char* path)
+{
+    int width, height;
+    Picture picture;
+    if (!windowSize(d, w, width, height) || !readPicture(d, w, width, height, picture))
         return 1;
-    std::fprintf(f, "P6\n%d %d\n255\n", a.width, a.height);
-    bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-    return std::fclose(f) == 0 && ok ? 0 : 1;
+    return writePpm(picture, path) ? 0 : 1;
 }
 
 int closeRequest(Display* d, Window w)
@@ -188,33 +257,264 @@ int atMap(Display*, const char*, int, int, KeySym)
 }
 #endif
 
-int watchRed(Display* d, Window w, int x, int y, double seconds)
+// What frames does at the first frame with a given pixel red: a close
+// request, or keys typed.
+struct Action {
+    bool given = false;
+    int x = 0;
+    int y = 0;
+    bool close = false;
+    std::vector<KeyCode> keys;
+};
+
+#ifdef WINDOW_TOOL_XDAMAGE
+
+bool takeAction(Display* d, Window w, const Action& action)
 {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || failed)
-        return 1;
-    int rs, rb, gs, gb, bs, bb;
-    channel(a.visual->red_mask, rs, rb);
-    channel(a.visual->green_mask, gs, gb);
-    channel(a.visual->blue_mask, bs, bb);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-        XSync(d, False);
-        if (!img || failed)
-            return 1;
-        const unsigned long p = XGetPixel(img, 0, 0);
-        XDestroyImage(img);
-        if (level(p, rs, rb) == 255 && level(p, gs, gb) == 0 && level(p, bs, bb) == 0)
-            return 0;
-        poll(nullptr, 0, 2);
+    if (action.close)
+        return closeRequest(d, w) == 0;
+#ifdef WINDOW_TOOL_XTEST
+    for (KeyCode key : action.keys) {
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
     }
-    return 1;
+#endif
+    XSync(d, False);
+    return !failed;
 }
 
+struct Watch {
+    int damageEvent = 0;
+    bool seen = false;
+};
+
+Bool noteDamage(Display*, XEvent* e, XPointer arg)
+{
+    auto* watch = reinterpret_cast<Watch*>(arg);
+    if (e->type == watch->damageEvent)
+        watch->seen = true;
+    return False;
+}
+
+// Whether a drawing was reported since the last event taken: after a read's
+// reply, one that the read may already show. Nothing is taken off the queue.
+bool damageSince(Display* d, Watch& watch)
+{
+    XEvent e;
+    watch.seen = false;
+    XCheckIfEvent(d, &e, noteDamage, reinterpret_cast<XPointer>(&watch));
+    return watch.seen;
+}
+
+// Calls picture(p, n, time) with the window's first picture (n 0, time 0),
+// then with every picture unlike the last that a drawing left (n counting
+// them, time the drawing's, in the server's clock), until it returns true
+// (status 0), the window goes (status 0 when whole, else 1) or SECONDS
+// pass (status 1). unseen(time) hears of each drawing that the next one
+// replaced before it could be read; gone() of the window's end.
+template <class OnPicture, class OnUnseen, class OnGone>
+int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnseen unseen, OnGone gone)
+{
+    Watch watch;
+    int errorBase = 0;
+    if (!XDamageQueryExtension(d, &watch.damageEvent, &errorBase)) {
+        std::fprintf(stderr, "window_tool: the display has no DAMAGE extension\n");
+        return 1;
+    }
+    watch.damageEvent += XDamageNotify;
+    int width, height;
+    XSelectInput(d, w, StructureNotifyMask);
+    if (!windowSize(d, w, width, height))
+        return 1;
+    XDamageCreate(d, w, XDamageReportRawRectangles);
+    Picture last;
+    // Read once the reports are asked for, so that nothing drawn after this
+    // picture goes unreported.
+    XSync(d, False);
+    if (failed || !readPicture(d, w, width, height, last))
+        return 1;
+    if (picture(last, 0, 0))
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
+    std::vector<Time> pending;
+    bool inGroup = false;
+    bool missed = false;
+    int n = 0;
+    for (;;) {
+        while (!XPending(d)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+            if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) == 0) {
+                std::fprintf(stderr, "window_tool: the window was still there after %g s\n", seconds);
+                return 1;
+            }
+        }
+        bool ended = false;
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == watch.damageEvent) {
+                const auto& report = reinterpret_cast<const XDamageNotifyEvent&>(e);
+                // One drawing may come as several rectangles, all but the
+                // last marked "more".
+                if (!inGroup)
+                    pending.push_back(report.timestamp);
+                inGroup = report.more;
+            } else if ((e.type == UnmapNotify && e.xunmap.window == w) ||
+                       (e.type == DestroyNotify && e.xdestroywindow.window == w)) {
+                ended = true;
+            }
+        }
+        if (ended) {
+            for (Time t : pending)
+                unseen(t);
+            gone();
+            return 0;
+        }
+        if (pending.empty())
+            continue;
+        Picture now;
+        if (!readPicture(d, w, width, height, now)) {
+            // Unmapped since: its notice follows.
+            failed = false;
+            continue;
+        }
+        if (damageSince(d, watch))
+            continue;
+        // Nothing was drawn between the last report and the read: the
+        // picture is the one that drawing left, and every drawing before it
+        // in this batch was replaced unseen.
+        for (size_t i = 0; i + 1 < pending.size(); ++i) {
+            unseen(pending[i]);
+            missed = true;
+        }
+        const Time t = pending.back();
+        pending.clear();
+        if (now.rgb == last.rgb && !missed)
+            continue;
+        missed = false;
+        last = std::move(now);
+        if (picture(last, ++n, t))
+            return 0;
+    }
+}
+
+int frames(Display* d, Window w, const char* dir, double seconds, const Action& action)
+{
+    bool acted = false;
+    Watch watch;
+    int errorBase = 0;
+    if (XDamageQueryExtension(d, &watch.damageEvent, &errorBase))
+        watch.damageEvent += XDamageNotify;
+    int status = watchWindow(
+        d, w, seconds,
+        [&](const Picture& p, int n, Time t) {
+            // The action first, while the frame is surely still there.
+            const char* actedLine = nullptr;
+            if (action.given && !acted && p.redAt(action.x, action.y)) {
+                acted = true;
+                if (!takeAction(d, w, action)) {
+                    std::fprintf(stderr, "window_tool: the action at frame %d failed\n", n);
+                    std::exit(1);
+                }
+                // The action's requests were carried out before the sync's
+                // reply: with no drawing reported before it, the frame was
+                // still on the screen then.
+                actedLine = damageSince(d, watch) ? "acted late %d\n" : "acted %d\n";
+            }
+            const std::string path = std::string(dir) + "/" + std::to_string(n) + ".ppm";
+            if (!writePpm(p, path.c_str())) {
+                std::fprintf(stderr, "window_tool: cannot write %s\n", path.c_str());
+                std::exit(1);
+            }
+            if (n == 0)
+                std::printf("ready\n");
+            else
+                std::printf("frame %d %lu\n", n, static_cast<unsigned long>(t));
+            if (actedLine)
+                std::printf(actedLine, n);
+            std::fflush(stdout);
+            return false;
+        },
+        [](Time t) {
+            std::printf("unseen %lu\n", static_cast<unsigned long>(t));
+            std::fflush(stdout);
+        },
+        [] {
+            std::printf("gone\n");
+            std::fflush(stdout);
+        });
+    return status;
+}
+
+int watchRed(Display* d, Window w, int x, int y, double seconds)
+{
+    bool red = false;
+    watchWindow(
+        d, w, seconds,
+        [&](const Picture& p, int n, Time) {
+            if (n == 0) {
+                std::printf("ready\n");
+                std::fflush(stdout);
+            }
+            return red = p.redAt(x, y);
+        },
+        [](Time) {}, [] {});
+    return red ? 0 : 1;
+}
+#else
+int frames(Display*, Window, const char*, double, const Action&)
+{
+    std::fprintf(stderr, "window_tool: built without the DAMAGE extension (Debian package libxdamage-dev)\n");
+    return 77;
+}
+
+int watchRed(Display* d, Window w, int x, int y, double seconds)
+{
+    return frames(d, w, nullptr, seconds, Action{});
+}
+#endif
+
 } // namespace
+
+int usage()
+{
+    std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y"
+                         " | key-at-map NAME X Y KEY | frames WINDOW DIR SECONDS [when-red X Y close"
+                         " | when-red X Y keys KEY...] | watch-red WINDOW X Y SECONDS\n");
+    return 2;
+}
+
+// The action of frames' words from the first (when-red X Y close | when-red
+// X Y keys KEY...); false when they are none of those.
+bool parseAction(Display* d, int count, char** words, Action& action)
+{
+    if (count == 0)
+        return true;
+    if (count < 4 || std::strcmp(words[0], "when-red") != 0)
+        return false;
+    action.given = true;
+    action.x = std::atoi(words[1]);
+    action.y = std::atoi(words[2]);
+    if (count == 4 && std::strcmp(words[3], "close") == 0) {
+        action.close = true;
+        return true;
+    }
+    if (count < 5 || std::strcmp(words[3], "keys") != 0)
+        return false;
+    for (int i = 4; i < count; ++i) {
+        KeySym keysym = XStringToKeysym(words[i]);
+        KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(d, keysym);
+        if (keycode == 0) {
+            std::fprintf(stderr, "window_tool: no key gives %s\n", words[i]);
+            return false;
+        }
+        action.keys.push_back(keycode);
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -222,13 +522,11 @@ int main(int argc, char** argv)
     bool isClose = argc == 3 && std::strcmp(argv[1], "close") == 0;
     bool isPress = argc == 5 && std::strcmp(argv[1], "press-at-map") == 0;
     bool isKey = argc == 6 && std::strcmp(argv[1], "key-at-map") == 0;
+    bool isFrames = argc >= 5 && std::strcmp(argv[1], "frames") == 0;
     bool isWatch = argc == 6 && std::strcmp(argv[1], "watch-red") == 0;
     KeySym keysym = isKey ? XStringToKeysym(argv[5]) : 0;
-    if ((!isShot && !isClose && !isPress && !isKey && !isWatch) || (isKey && keysym == NoSymbol)) {
-        std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y"
-                             " | key-at-map NAME X Y KEY | watch-red WINDOW X Y SECONDS\n");
-        return 2;
-    }
+    if ((!isShot && !isClose && !isPress && !isKey && !isFrames && !isWatch) || (isKey && keysym == NoSymbol))
+        return usage();
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "window_tool: cannot open the display\n");
@@ -241,9 +539,26 @@ int main(int argc, char** argv)
         return status;
     }
     Window w = std::strtoul(argv[2], nullptr, 0);
-    int status = isWatch ? watchRed(d, w, std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]))
+    int status;
+    if (isFrames) {
+        Action action;
+        if (!parseAction(d, argc - 5, argv + 5, action)) {
+            XCloseDisplay(d);
+            return usage();
+        }
+#ifndef WINDOW_TOOL_XTEST
+        if (!action.keys.empty()) {
+            std::fprintf(stderr, "window_tool: built without the XTest extension (Debian package libxtst-dev)\n");
+            XCloseDisplay(d);
+            return 77;
+        }
+#endif
+        status = frames(d, w, argv[3], std::atof(argv[4]), action);
+    } else {
+        status = isWatch ? watchRed(d, w, std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]))
                  : isShot ? shot(d, w, argv[3])
                           : closeRequest(d, w);
+    }
     XCloseDisplay(d);
     return status;
 }
