@@ -16,11 +16,19 @@ from typing import NamedTuple
 
 import keypad
 
+try:
+    import pane_replay
+except ImportError:        # python3-pyte missing
+    pane_replay = None
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 RUN_WATCHED = os.path.join(HERE, "run_watched.py")
 CANVAS = (500, 700)            # the keypad's own units, which the cells map back to
 READY_TIMEOUT = EXIT_TIMEOUT = 10.0
+# How long a wait for a flash that must come may take: a guard against a
+# hang, not a measure (every state is replayed, however late it is read).
+FLASH_TIMEOUT = 60.0
 # tmux's flags of a pane's terminal modes, compared with those of a pane that
 # never ran the calculator.
 FLAGS = ["alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag", "mouse_all_flag",
@@ -92,47 +100,48 @@ class Cell(NamedTuple):
 SGR = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)", re.S)
 
 
+def apply_sgr(state, ps):
+    """Changes state (reverse, bold, fg, bg) as the SGR parameters ps do."""
+    i = 0
+    while i < len(ps):
+        p = ps[i]
+        if p == 0:
+            state.update(reverse=False, bold=False, fg=None, bg=None)
+        elif p == 1:
+            state["bold"] = True
+        elif p == 22:
+            state["bold"] = False
+        elif p == 7:
+            state["reverse"] = True
+        elif p == 27:
+            state["reverse"] = False
+        elif 30 <= p <= 37 or 90 <= p <= 97:
+            state["fg"] = p - 30 if p < 90 else p - 82
+        elif 40 <= p <= 47 or 100 <= p <= 107:
+            state["bg"] = p - 40 if p < 100 else p - 92
+        elif p == 39:
+            state["fg"] = None
+        elif p == 49:
+            state["bg"] = None
+        elif p in (38, 48) and i + 2 < len(ps) and ps[i + 1] == 5:
+            state["fg" if p == 38 else "bg"] = ps[i + 2]
+            i += 2
+        elif p in (38, 48) and i + 4 < len(ps) and ps[i + 1] == 2:
+            state["fg" if p == 38 else "bg"] = tuple(ps[i + 2:i + 5])
+            i += 4
+        i += 1
+
+
 def parse_screen(text, cols, rows):
     """capture-pane -p -e output as rows of cells."""
     state = {"reverse": False, "bold": False, "fg": None, "bg": None}
-
-    def apply(params):
-        ps = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
-        i = 0
-        while i < len(ps):
-            p = ps[i]
-            if p == 0:
-                state.update(reverse=False, bold=False, fg=None, bg=None)
-            elif p == 1:
-                state["bold"] = True
-            elif p == 22:
-                state["bold"] = False
-            elif p == 7:
-                state["reverse"] = True
-            elif p == 27:
-                state["reverse"] = False
-            elif 30 <= p <= 37 or 90 <= p <= 97:
-                state["fg"] = p - 30 if p < 90 else p - 82
-            elif 40 <= p <= 47 or 100 <= p <= 107:
-                state["bg"] = p - 40 if p < 100 else p - 92
-            elif p == 39:
-                state["fg"] = None
-            elif p == 49:
-                state["bg"] = None
-            elif p in (38, 48) and i + 2 < len(ps) and ps[i + 1] == 5:
-                state["fg" if p == 38 else "bg"] = ps[i + 2]
-                i += 2
-            elif p in (38, 48) and i + 4 < len(ps) and ps[i + 1] == 2:
-                state["fg" if p == 38 else "bg"] = tuple(ps[i + 2:i + 5])
-                i += 4
-            i += 1
-
     screen = []
     for line in (text.split("\n") + [""] * rows)[:rows]:
         row = []
         for m in SGR.finditer(line):
             if m.group(1) is not None:
-                apply(m.group(1))
+                params = m.group(1)
+                apply_sgr(state, [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0])
             elif m.group(2) is not None:
                 row.append(Cell(m.group(2), **state))
         row = row[:cols] + [Cell(" ")] * (cols - len(row))
@@ -220,6 +229,9 @@ class Pane:
         self.display = ["DISPLAY=" + display] if display else ["-u", "DISPLAY"]
 
     def __enter__(self):
+        if pane_replay is None:
+            import pytest
+            pytest.skip("the screens of a tmux pane replayed, python3-pyte not installed (Debian package python3-pyte)")
         self.tmp = tempfile.TemporaryDirectory()
         self.socket = os.path.join(self.tmp.name, "tmux")
         self.result_path = os.path.join(self.tmp.name, "result")
@@ -227,13 +239,23 @@ class Pane:
         with open(config, "w") as f:
             f.write("set -g remain-on-exit on\nset -g status off\n")
         self.config = config
+        self.recorder = None
         try:
             command = self.command()
             if self.shell:
                 command = "env -u DISPLAY PS1='$ ' bash --norc --noprofile -i"
-            self.tmux("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "calc", command)
+            # The program starts once the recorder listens, so that it hears
+            # every byte the program writes.
+            gate = shlex.join(["tmux", "-S", self.socket, "wait-for", "calc-go"])
+            self.tmux("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "calc",
+                      f"{gate}; exec {command}")
             self.tmux("new-window", "-d", "-t", "calc:9", "sleep 1000")
             self.expect_size(self.cols, self.rows)
+            self.recorder = pane_replay.Recorder(["tmux", "-S", self.socket, "-f", self.config], "calc",
+                                                 READY_TIMEOUT)
+            pane, window = self.tmux("display-message", "-p", "-t", "calc:0", "#{pane_id} #{window_id}").split()
+            self.replay = pane_replay.Replay(self.recorder, pane, window, self.cols, self.rows)
+            self.tmux("wait-for", "-S", "calc-go")
         except BaseException:
             self.__exit__()
             raise
@@ -246,6 +268,8 @@ class Pane:
 
     def __exit__(self, *exc):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        if self.recorder:
+            self.recorder.stop()
         self.tmp.cleanup()
         return False
 
@@ -294,7 +318,10 @@ class Pane:
                                                  + "\n".join(self.lines()))
             time.sleep(0.02)
         with open(self.result_path) as f:
-            return json.load(f)
+            result = json.load(f)
+        # The checks of the last flash seen go on to the end of its write.
+        self.replay.drain()
+        return result
 
     def pid(self):
         deadline = time.monotonic() + READY_TIMEOUT
@@ -318,10 +345,22 @@ class Pane:
                               + screen_text(screen))
             time.sleep(0.02)
 
-    def wait_flash(self, what, face, colours=BRIGHT_RED, timeout=2.0):
-        """Waits until exactly the cells of face (a set, empty for none)
-        flash in colours (see flash_test); returns the screen."""
-        return self.wait_for(what, lambda s: cells_where(s, flash_test(colours)) == face, timeout=timeout)
+    def wait_flash(self, what, face, colours=BRIGHT_RED, or_left=False):
+        """Waits until exactly the cells of face (a set, empty for none) show
+        in colours (see flash_test), in the first state after the last
+        wait's that shows them: every state the screen went through is
+        replayed, so that a flash cannot pass unseen. The rest of the same
+        write may show no other such cell. Returns True; with or_left,
+        False when the keypad's screen was left first."""
+        face = set(face)
+
+        def done(matching, screen):
+            if matching == face:
+                self.replay.bound = face
+                return True
+            return False if or_left and screen.left_alternate else None
+
+        return self.replay.until(flash_test(colours), done, FLASH_TIMEOUT, what)
 
     def wait_keypad(self, full=True):
         """Waits until the keypad is drawn; returns its grid. full: on the

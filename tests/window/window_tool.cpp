@@ -35,7 +35,7 @@
 // later one. It writes one line for each:
 //   ready          the window is watched; DIR/0.ppm holds it as it was then
 //   frame N MS     a picture unlike the last, drawn at server time MS (in
-//                  milliseconds), is in DIR/N.ppm
+//                  milliseconds): DIR/N.ppm
 //   unseen MS      a drawing at MS that the next one replaced before it
 //                  could be read (the tool fell behind)
 //   acted N        the when-red action was taken while frame N, the first
@@ -47,7 +47,8 @@
 // the server's clock, which no delay in reading the reports shifts. The
 // action (a close request, or keys typed through XTest with the window's
 // focus as it stands) is taken at most once. After SECONDS without the
-// window going, status 1.
+// window going, status 1. The pictures are kept in memory and written to
+// DIR as the tool ends.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef WINDOW_TOOL_XTEST
@@ -65,6 +66,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -404,6 +406,7 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
 int frames(Display* d, Window w, const char* dir, double seconds, const Action& action)
 {
     bool acted = false;
+    std::vector<std::pair<int, Picture>> kept;
     Watch watch;
     int errorBase = 0;
     if (XDamageQueryExtension(d, &watch.damageEvent, &errorBase))
@@ -424,11 +427,9 @@ int frames(Display* d, Window w, const char* dir, double seconds, const Action& 
                 // still on the screen then.
                 actedLine = damageSince(d, watch) ? "acted late %d\n" : "acted %d\n";
             }
-            const std::string path = std::string(dir) + "/" + std::to_string(n) + ".ppm";
-            if (!writePpm(p, path.c_str())) {
-                std::fprintf(stderr, "window_tool: cannot write %s\n", path.c_str());
-                std::exit(1);
-            }
+            // Kept, and written out once the watch ends: a write held up
+            // by a busy disk must not keep the next frame from being read.
+            kept.emplace_back(n, p);
             if (n == 0)
                 std::printf("ready\n");
             else
@@ -446,6 +447,13 @@ int frames(Display* d, Window w, const char* dir, double seconds, const Action& 
             std::printf("gone\n");
             std::fflush(stdout);
         });
+    for (const auto& [n, p] : kept) {
+        const std::string path = std::string(dir) + "/" + std::to_string(n) + ".ppm";
+        if (!writePpm(p, path.c_str())) {
+            std::fprintf(stderr, "window_tool: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
     return status;
 }
 
