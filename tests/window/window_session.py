@@ -106,15 +106,18 @@ class Recording:
     the server's milliseconds; acted is (how, n) once the action given was
     taken ("during" or "late" frame n), else None."""
 
-    def __init__(self, session, action):
-        self.session, self.action = session, list(map(str, action))
+    def __init__(self, session, action, until_gone):
+        self.session, self.action, self.until_gone = session, list(map(str, action)), until_gone
         self.dir = tempfile.mkdtemp(dir=session.tmp.name)
         self.entries, self.acted, self.tool = [], None, None
 
     def __enter__(self):
         s = self.session
+        # A pipe on its standard input, closed to end the watch before the
+        # window goes.
         self.tool = subprocess.Popen([s.tool, "frames", s.window, self.dir, str(FRAMES_TIMEOUT), *self.action],
-                                     env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     env=s.env, stdin=subprocess.DEVNULL if self.until_gone else subprocess.PIPE,
+                                     stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=xvfb.die_with_parent)
         if self.tool.stdout.readline() != b"ready\n":
             status, errors = self.tool.wait(), self.tool.stderr.read().decode().strip()
@@ -127,6 +130,9 @@ class Recording:
 
     def __exit__(self, kind, *_):
         if kind is None:
+            if self.tool.stdin:
+                self.tool.stdin.close()
+                self.tool.stdin = None
             try:
                 out, errors = self.tool.communicate(timeout=FRAMES_TIMEOUT + 10)
             except subprocess.TimeoutExpired:
@@ -143,8 +149,9 @@ class Recording:
         if self.tool.poll() is None:
             self.tool.kill()
         self.tool.wait()
-        self.tool.stdout.close()
-        self.tool.stderr.close()
+        for pipe in (self.tool.stdin, self.tool.stdout, self.tool.stderr):
+            if pipe:
+                pipe.close()
 
     def parse(self, text):
         for line in text.splitlines():
@@ -375,13 +382,13 @@ class Session:
             time.sleep(0.05)
         raise AssertionError("the keypad was not drawn")
 
-    def frames(self, *action):
+    def frames(self, *action, until_gone=True):
         """A Recording of every frame the window shows from now until it
         goes, for a with block that makes it change: window_tool watches it
         before the block runs, and the block's end waits for the window to
-        go. action: window_tool's when-red words, taken at the first frame
-        in which the point is red."""
-        return Recording(self, action)
+        go (or, until_gone false, ends the watch). action: window_tool's
+        when-red words, taken at the first frame in which the point is red."""
+        return Recording(self, action, until_gone)
 
     def xdotool(self, *args):
         done = self.run("xdotool", *args)

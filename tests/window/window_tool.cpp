@@ -43,6 +43,7 @@
 //   acted late N   the action was taken, but frame N had been replaced by
 //                  the time the server carried it out
 //   gone           the window was unmapped or destroyed: the end, status 0
+//   stopped        standard input, a pipe, was closed: the end, status 0
 // A frame lasts from its time to the next frame's or unseen drawing's, in
 // the server's clock, which no delay in reading the reports shifts. The
 // action (a close request, or keys typed through XTest with the window's
@@ -59,12 +60,16 @@
 #endif
 
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,23 +105,46 @@ unsigned char level(unsigned long pixel, int shift, int bits)
     return static_cast<unsigned char>(((pixel >> shift) & max) * 255 / max);
 }
 
-// A window's pixels as 8-bit red, green and blue, row by row.
+// A window's pixels as the server gave them, shared by the copies.
 struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
+    std::shared_ptr<XImage> image;
+
+    bool same(const Picture& other) const
+    {
+        if (!image || !other.image)
+            return !image && !other.image;
+        const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
+        return image->width == other.image->width && image->height == other.image->height &&
+               image->bytes_per_line == other.image->bytes_per_line &&
+               std::memcmp(image->data, other.image->data, bytes) == 0;
+    }
+
+    // The pixel as 8-bit red, green and blue.
+    void rgb(int x, int y, unsigned char out[3]) const
+    {
+        int rs, rb, gs, gb, bs, bb;
+        channel(image->red_mask, rs, rb);
+        channel(image->green_mask, gs, gb);
+        channel(image->blue_mask, bs, bb);
+        const unsigned long p = XGetPixel(image.get(), x, y);
+        out[0] = level(p, rs, rb);
+        out[1] = level(p, gs, gb);
+        out[2] = level(p, bs, bb);
+    }
 
     bool redAt(int x, int y) const
     {
-        if (x < 0 || y < 0 || x >= width || y >= height)
+        if (x < 0 || y < 0 || x >= image->width || y >= image->height)
             return false;
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+        unsigned char c[3];
+        rgb(x, y, c);
+        return c[0] == 255 && c[1] == 0 && c[2] == 0;
     }
 };
 
-// Reads the window's pixels in one GetImage request; false when the
-// server refused (the window unmapped, say).
+// Reads the window's pixels in one GetImage request, and keeps them as they
+// came, so that a watch spends next to nothing between two reads; false
+// when the server refused (the window unmapped, say).
 bool readPicture(Display* d, Window w, int width, int height, Picture& picture)
 {
     XImage* img = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
@@ -125,23 +153,7 @@ bool readPicture(Display* d, Window w, int width, int height, Picture& picture)
             XDestroyImage(img);
         return false;
     }
-    int rs, rb, gs, gb, bs, bb;
-    channel(img->red_mask, rs, rb);
-    channel(img->green_mask, gs, gb);
-    channel(img->blue_mask, bs, bb);
-    picture.width = width;
-    picture.height = height;
-    picture.rgb.clear();
-    picture.rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
-            picture.rgb.push_back(level(p, rs, rb));
-            picture.rgb.push_back(level(p, gs, gb));
-            picture.rgb.push_back(level(p, bs, bb));
-        }
-    }
-    XDestroyImage(img);
+    picture.image.reset(img, [](XImage* i) { XDestroyImage(i); });
     return true;
 }
 
@@ -150,8 +162,13 @@ bool writePpm(const Picture& picture, const char* path)
     std::FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", picture.width, picture.height);
-    bool ok = std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), f) == picture.rgb.size();
+    const int width = picture.image->width, height = picture.image->height;
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.rgb(x, y, &rgb[(static_cast<size_t>(y) * width + x) * 3]);
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -311,11 +328,13 @@ bool damageSince(Display* d, Watch& watch)
 // Calls picture(p, n, time) with the window's first picture (n 0, time 0),
 // then with every picture unlike the last that a drawing left (n counting
 // them, time the drawing's, in the server's clock), until it returns true
-// (status 0), the window goes (status 0 when whole, else 1) or SECONDS
-// pass (status 1). unseen(time) hears of each drawing that the next one
-// replaced before it could be read; gone() of the window's end.
-template <class OnPicture, class OnUnseen, class OnGone>
-int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnseen unseen, OnGone gone)
+// (status 0), the window goes (status 0), a pipe on standard input closes
+// (status 0) or SECONDS pass (status 1). unseen(time) hears of each
+// drawing that the next one replaced before it could be read; gone() of
+// the window's end, stopped() of the pipe's.
+template <class OnPicture, class OnUnseen, class OnGone, class OnStopped>
+int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnseen unseen, OnGone gone,
+                OnStopped stopped)
 {
     Watch watch;
     int errorBase = 0;
@@ -324,6 +343,10 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
         return 1;
     }
     watch.damageEvent += XDamageNotify;
+    // A frame is lost only when the next comes before this one is read: on
+    // a busy machine the watch asks to run before the programs it watches
+    // (where it may; else it runs as it is).
+    setpriority(PRIO_PROCESS, 0, -10);
     int width, height;
     XSelectInput(d, w, StructureNotifyMask);
     if (!windowSize(d, w, width, height))
@@ -344,13 +367,24 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
     bool inGroup = false;
     bool missed = false;
     int n = 0;
+    // A pipe on standard input ends the watch when it closes.
+    struct stat in;
+    const bool stopOnEof = fstat(0, &in) == 0 && S_ISFIFO(in.st_mode);
     for (;;) {
         while (!XPending(d)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd fd = {ConnectionNumber(d), POLLIN, 0};
-            if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) == 0) {
+            pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {0, POLLIN, 0}};
+            const int ready = left <= 0 ? 0 : poll(fds, stopOnEof ? 2 : 1, static_cast<int>(left));
+            if (ready == 0) {
                 std::fprintf(stderr, "window_tool: the window was still there after %g s\n", seconds);
                 return 1;
+            }
+            char byte;
+            if (stopOnEof && fds[1].revents && read(0, &byte, 1) <= 0 && !(fds[0].revents & POLLIN)) {
+                for (Time t : pending)
+                    unseen(t);
+                stopped();
+                return 0;
             }
         }
         bool ended = false;
@@ -394,7 +428,7 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
         }
         const Time t = pending.back();
         pending.clear();
-        if (now.rgb == last.rgb && !missed)
+        if (now.same(last) && !missed)
             continue;
         missed = false;
         last = std::move(now);
@@ -446,6 +480,10 @@ int frames(Display* d, Window w, const char* dir, double seconds, const Action& 
         [] {
             std::printf("gone\n");
             std::fflush(stdout);
+        },
+        [] {
+            std::printf("stopped\n");
+            std::fflush(stdout);
         });
     for (const auto& [n, p] : kept) {
         const std::string path = std::string(dir) + "/" + std::to_string(n) + ".ppm";
@@ -469,7 +507,7 @@ int watchRed(Display* d, Window w, int x, int y, double seconds)
             }
             return red = p.redAt(x, y);
         },
-        [](Time) {}, [] {});
+        [](Time) {}, [] {}, [] {});
     return red ? 0 : 1;
 }
 #else
