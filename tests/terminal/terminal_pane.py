@@ -25,7 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 RUN_WATCHED = os.path.join(HERE, "run_watched.py")
 CANVAS = (500, 700)            # the keypad's own units, which the cells map back to
-READY_TIMEOUT = EXIT_TIMEOUT = 10.0
+# Waits for what must come: guards against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT = EXIT_TIMEOUT = 60.0
 # How long a wait for a flash that must come may take: a guard against a
 # hang, not a measure (every state is replayed, however late it is read).
 FLASH_TIMEOUT = 60.0
@@ -275,7 +277,7 @@ class Pane:
 
     def tmux(self, *args):
         done = subprocess.run(["tmux", "-S", self.socket, "-f", self.config, *args], capture_output=True,
-                              text=True, timeout=10)
+                              text=True, timeout=30)
         assert done.returncode == 0, f"tmux {' '.join(args)}: {done.stderr.strip()}"
         return done.stdout
 

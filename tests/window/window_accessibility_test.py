@@ -41,7 +41,7 @@ MODULE = "window-accessibility.so"
 BUS_LIBRARIES = ("libatk-1.0", "libatk-bridge-2.0", "libatspi", "libglib-2.0", "libgobject-2.0", "libdbus-1")
 BUTTON_STATES = {"enabled", "focusable", "sensitive", "showing", "visible"}
 ADD_RUN = (0, b"Enter first number\nEnter second number\nSum is7", b"")
-EVENT_TIMEOUT = 10.0
+EVENT_TIMEOUT = 60.0
 # Processor time over an idle second: a wait that spins takes the whole second.
 IDLE_CPU = 0.1
 

@@ -23,7 +23,7 @@ import window_session as w
 w.load_keys()
 KEY = w.KEY
 pytestmark = pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
-FOCUS_TIMEOUT = 10.0
+FOCUS_TIMEOUT = w.READY_TIMEOUT
 
 
 def interior(key, scale):
@@ -88,7 +88,7 @@ def clicked(calculator_scripted, label, stdin):
     x, y = KEY[label].centre
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_KEYS", "KEYPAD_LOG")}
     env["KEYPAD_CLICK"] = f"{x},{y}"
-    done = subprocess.run([calculator_scripted], input=stdin, capture_output=True, env=env, timeout=10)
+    done = subprocess.run([calculator_scripted], input=stdin, capture_output=True, env=env, timeout=w.EXIT_TIMEOUT)
     return done.returncode, done.stdout, done.stderr
 
 

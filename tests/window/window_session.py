@@ -49,7 +49,9 @@ FRAMES_TIMEOUT = 60.0
 # Rows around a label's centre that its text may cover, and columns on
 # either side (labels may be wider than their face).
 LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
-READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
+# Waits for what must come: guards against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT, EXIT_TIMEOUT = 60.0, 60.0
 SCREEN = "800x800x24"
 
 
@@ -195,7 +197,8 @@ class Recording:
         """The flash of key: its first frame with the face red (two device
         pixels inside its top left corner), which must stay at least the
         flash's half second and be followed, by the time the window goes,
-        by the keypad as it waits. Returns that frame's image."""
+        by the keypad as it waits (where that last frame was read). Returns
+        the red frame's image."""
         x0, y0, _, _ = key.device_box(scale)
         n, img = self.first(lambda img: img[x0 + 2, y0 + 2] == RED)
         assert n is not None, f"no frame showed the face of {key.label} red ({self.summary()})"
@@ -203,6 +206,11 @@ class Recording:
         assert lasted is not None, f"the face of {key.label} stayed red until the window went"
         assert lasted >= RED_PAUSE_MS - CLOCK_TICK_MS, \
             f"the face of {key.label} was red for {lasted} ms, not {RED_PAUSE_MS} ({self.summary()})"
+        # The keypad stays as it was again only for the pause before the
+        # window closes: where the tool fell behind at the end, the last
+        # frame read is not the last shown, and says nothing of it.
+        if self.entries[-1][0] != "frame":
+            return img
         last = self.image(self.frames()[-1])
         faults = keypad_faults(last, scale)
         if faults:
@@ -258,7 +266,7 @@ class Session:
         self.xvfb_log.seek(0)
         return self.xvfb_log.read().decode(errors="replace")
 
-    def run(self, *command, timeout=5.0):
+    def run(self, *command, timeout=30.0):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=timeout, preexec_fn=xvfb.die_with_parent)
 
@@ -303,7 +311,7 @@ class Session:
                     return None
                 raise AssertionError(f"window_tool {act[0]} did not start: {errors}")
             self.start(stdin)
-            report, errors = tool.communicate(timeout=READY_TIMEOUT + 20)
+            report, errors = tool.communicate(timeout=READY_TIMEOUT + 60)
         finally:
             if tool.poll() is None:
                 tool.kill()

@@ -173,7 +173,8 @@ def test_ignored_input(session):
 
 def test_no_display(calculator):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=window_session.EXIT_TIMEOUT)
     assert done.returncode == 1, f"status {done.returncode} without a display, expected 1"
     assert done.stdout == b"", f"unexpected output {done.stdout!r}"
     expect_one_line(done.stderr, "the message on standard error")

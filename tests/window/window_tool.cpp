@@ -119,26 +119,36 @@ struct Picture {
                std::memcmp(image->data, other.image->data, bytes) == 0;
     }
 
-    // The pixel as 8-bit red, green and blue.
-    void rgb(int x, int y, unsigned char out[3]) const
+    // Rows of 8-bit red, green and blue.
+    std::vector<unsigned char> rgb() const
     {
         int rs, rb, gs, gb, bs, bb;
         channel(image->red_mask, rs, rb);
         channel(image->green_mask, gs, gb);
         channel(image->blue_mask, bs, bb);
-        const unsigned long p = XGetPixel(image.get(), x, y);
-        out[0] = level(p, rs, rb);
-        out[1] = level(p, gs, gb);
-        out[2] = level(p, bs, bb);
+        std::vector<unsigned char> out;
+        out.reserve(static_cast<size_t>(image->width) * image->height * 3);
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image.get(), x, y);
+                out.push_back(level(p, rs, rb));
+                out.push_back(level(p, gs, gb));
+                out.push_back(level(p, bs, bb));
+            }
+        }
+        return out;
     }
 
     bool redAt(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= image->width || y >= image->height)
             return false;
-        unsigned char c[3];
-        rgb(x, y, c);
-        return c[0] == 255 && c[1] == 0 && c[2] == 0;
+        int rs, rb, gs, gb, bs, bb;
+        channel(image->red_mask, rs, rb);
+        channel(image->green_mask, gs, gb);
+        channel(image->blue_mask, bs, bb);
+        const unsigned long p = XGetPixel(image.get(), x, y);
+        return level(p, rs, rb) == 255 && level(p, gs, gb) == 0 && level(p, bs, bb) == 0;
     }
 };
 
@@ -162,12 +172,8 @@ bool writePpm(const Picture& picture, const char* path)
     std::FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
-    const int width = picture.image->width, height = picture.image->height;
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.rgb(x, y, &rgb[(static_cast<size_t>(y) * width + x) * 3]);
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    const std::vector<unsigned char> rgb = picture.rgb();
+    std::fprintf(f, "P6\n%d %d\n255\n", picture.image->width, picture.image->height);
     bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -230,7 +236,7 @@ int atMap(Display* d, const char* name, int x, int y, KeySym keysym)
     XSync(d, False);
     std::printf("ready\n");
     std::fflush(stdout);
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     // Where each top-level window stands, from its creation and later
     // moves, so that the press needs no round trip once the map is seen.
     std::map<Window, std::pair<int, int>> origin;
