@@ -27,7 +27,8 @@ class Recorder:
     """tmux -C attached to the session: its lines, as they come."""
 
     def __init__(self, tmux_command, session, timeout):
-        self.lines, self.done = [], False
+        # The lines, and when each was read (no earlier than tmux wrote it).
+        self.lines, self.times, self.done = [], [], False
         self.changed = threading.Condition()
         self.process = subprocess.Popen([*tmux_command, "-C", "attach", "-t", session], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -41,6 +42,7 @@ class Recorder:
         for line in self.process.stdout:
             with self.changed:
                 self.lines.append(line.rstrip(b"\n"))
+                self.times.append(time.monotonic())
                 self.changed.notify_all()
         with self.changed:
             self.done = True
@@ -122,6 +124,7 @@ class Replay:
         self.screen = Screen(cols, rows)
         self.stream = Stream(self.screen)
         self.line = 0            # the next recorder line to take
+        self.seen_at = None      # when the line being fed was read
         self.data, self.at = b"", 0    # the output line being fed, and where in it
         self.cell_test = None
         self.matching = set()    # the cells that pass cell_test
@@ -156,6 +159,7 @@ class Replay:
             if self.line >= len(self.recorder.lines):
                 return False
             line = self.recorder.lines[self.line]
+            self.seen_at = self.recorder.times[self.line]
         self.line += 1
         words = line.split(b" ", 2)
         if words[0] == b"%output" and words[1].decode() == self.pane:

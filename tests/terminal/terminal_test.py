@@ -17,8 +17,8 @@ from typing import NamedTuple, Optional
 import pytest
 
 import keypad
-from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, expect_status, inside_by, keypad_faults, press_cell,
-                           run_dialog, span)
+from terminal_pane import (BRIGHT_RED, FLASH_TIMEOUT, KEY, KEYS, RED, Grid, Pane, expect_status, flash_test, inside_by,
+                           press_cell, run_dialog, span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -156,7 +156,10 @@ def test_keys_ignored(calculator):
     # Keys that neither move the focus nor press (Enter and Space before any
     # focus, letters no label starts with), other buttons and the wheel
     # neither end the wait nor reach the dialog: the keypad stays as it is,
-    # and the face flashes only once the left button is pressed.
+    # and the face flashes only once the left button is pressed. The Tab
+    # after them shows the focus, and with it the terminal's cursor: once
+    # that shows, they have all been taken, and no face may have flashed
+    # before it.
     with Pane(calculator, 80, 24, ["--terminal"], term="xterm-256color") as p:
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
@@ -166,9 +169,12 @@ def test_keys_ignored(calculator):
         for button in (1, 2, 64, 65):
             p.mouse(col, row, button=button)
             p.mouse(col, row, button=button, release=True)
-        # Nothing may happen: give it the time a reaction would take.
-        time.sleep(0.5)
-        assert p.running() and not keypad_faults(p.screen(), grid), "a key or another button changed the keypad"
+        p.keys("Tab")
+        first = p.replay.until(flash_test(BRIGHT_RED),
+                               lambda red, screen: "a flash" if red else "the focus" if not screen.cursor.hidden else None,
+                               FLASH_TIMEOUT, "the focus after the ignored keys")
+        assert first == "the focus", "a key or another button flashed a face before the Tab's focus showed"
+        assert p.running(), f"the calculator ended: {p.result()}"
         p.mouse(col, row)
         p.wait_flash("the flash", grid.face(key))
         p.mouse(col, row, release=True)
@@ -186,9 +192,11 @@ def test_release_after_the_flash(calculator):
         p.mouse(col, row)
         p.wait_flash("the red flash", grid.face(key))
         p.wait_flash("the end of the flash", set())
-        # Released after the 200 ms that the face stays back to normal; the
-        # keypad waits up to a second for the release.
-        time.sleep(0.5)
+        # Released after the 200 ms that the face stays back to normal (timed
+        # from when tmux's report of the face back to normal was read, which
+        # is no earlier than tmux drew it); the keypad waits up to a second
+        # for the release.
+        time.sleep(max(0.0, p.replay.seen_at + 0.3 - time.monotonic()))
         p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)

@@ -58,6 +58,11 @@
 #ifdef WINDOW_TOOL_XDAMAGE
 #include <X11/extensions/Xdamage.h>
 #endif
+#ifdef WINDOW_TOOL_XSHM
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -152,20 +157,125 @@ struct Picture {
     }
 };
 
-// Reads the window's pixels in one GetImage request, and keeps them as they
-// came, so that a watch spends next to nothing between two reads; false
-// when the server refused (the window unmapped, say).
-bool readPicture(Display* d, Window w, int width, int height, Picture& picture)
-{
-    XImage* img = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!img || failed) {
-        if (img)
-            XDestroyImage(img);
-        return false;
+// Reads a window's pixels whole and keeps them as they came, so that a
+// watch spends next to nothing between two reads. Through shared memory
+// (MIT-SHM) where the server offers it, which takes one round trip rather
+// than the image's megabytes through the socket; else with GetImage.
+class Reader {
+public:
+    Reader(Display* d, Window w) : d_(d), w_(w)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, w, &a) || failed)
+            return;
+        ok_ = true;
+        visual_ = a.visual;
+        width_ = a.width;
+        height_ = a.height;
+#ifdef WINDOW_TOOL_XSHM
+        if (!XShmQueryExtension(d))
+            return;
+        shmImage_ = XShmCreateImage(d, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &shm_,
+                                    static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+        if (!shmImage_)
+            return;
+        shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shmImage_->bytes_per_line) * height_, IPC_CREAT | 0600);
+        void* at = shm_.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(shm_.shmid, nullptr, 0);
+        if (at == reinterpret_cast<void*>(-1)) {
+            dropShm(false);
+            return;
+        }
+        shm_.shmaddr = shmImage_->data = static_cast<char*>(at);
+        shm_.readOnly = False;
+        XShmAttach(d, &shm_);
+        XSync(d, False);
+        // Gone once both sides have let go of it, however the tool ends.
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+        if (failed) {
+            // A server that cannot reach this memory (another host, say).
+            failed = false;
+            dropShm(false);
+        }
+#endif
     }
-    picture.image.reset(img, [](XImage* i) { XDestroyImage(i); });
-    return true;
-}
+
+    ~Reader()
+    {
+#ifdef WINDOW_TOOL_XSHM
+        if (shmImage_)
+            dropShm(true);
+#endif
+    }
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // False when the server refused (the window unmapped, say).
+    bool read(Picture& picture)
+    {
+        if (!ok_)
+            return false;
+#ifdef WINDOW_TOOL_XSHM
+        if (shmImage_) {
+            if (!XShmGetImage(d_, w_, shmImage_, 0, 0, AllPlanes) || failed)
+                return false;
+            const size_t bytes = static_cast<size_t>(shmImage_->bytes_per_line) * height_;
+            char* copy = static_cast<char*>(std::malloc(bytes));
+            if (!copy)
+                return false;
+            std::memcpy(copy, shmImage_->data, bytes);
+            XImage* img = XCreateImage(d_, visual_, static_cast<unsigned>(shmImage_->depth), ZPixmap, 0, copy,
+                                       static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                                       shmImage_->bitmap_pad, shmImage_->bytes_per_line);
+            if (!img) {
+                std::free(copy);
+                return false;
+            }
+            img->red_mask = shmImage_->red_mask;
+            img->green_mask = shmImage_->green_mask;
+            img->blue_mask = shmImage_->blue_mask;
+            picture.image.reset(img, [](XImage* i) { XDestroyImage(i); });
+            return true;
+        }
+#endif
+        XImage* img = XGetImage(d_, w_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), AllPlanes,
+                                ZPixmap);
+        if (!img || failed) {
+            if (img)
+                XDestroyImage(img);
+            return false;
+        }
+        picture.image.reset(img, [](XImage* i) { XDestroyImage(i); });
+        return true;
+    }
+
+private:
+#ifdef WINDOW_TOOL_XSHM
+    void dropShm(bool attached)
+    {
+        if (attached) {
+            XShmDetach(d_, &shm_);
+            XSync(d_, False);
+        }
+        if (shm_.shmaddr)
+            shmdt(shm_.shmaddr);
+        shmImage_->data = nullptr;
+        XDestroyImage(shmImage_);
+        shmImage_ = nullptr;
+    }
+
+    XShmSegmentInfo shm_{};
+    XImage* shmImage_ = nullptr;
+#endif
+    Display* d_;
+    Window w_;
+    Visual* visual_ = nullptr;
+    bool ok_ = false;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 bool writePpm(const Picture& picture, const char* path)
 {
@@ -178,21 +288,11 @@ bool writePpm(const Picture& picture, const char* path)
     return std::fclose(f) == 0 && ok;
 }
 
-bool windowSize(Display* d, Window w, int& width, int& height)
-{
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || failed)
-        return false;
-    width = a.width;
-    height = a.height;
-    return true;
-}
-
 int shot(Display* d, Window w, const char* path)
 {
-    int width, height;
+    Reader reader(d, w);
     Picture picture;
-    if (!windowSize(d, w, width, height) || !readPicture(d, w, width, height, picture))
+    if (!reader.read(picture))
         return 1;
     return writePpm(picture, path) ? 0 : 1;
 }
@@ -353,16 +453,16 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
     // a busy machine the watch asks to run before the programs it watches
     // (where it may; else it runs as it is).
     setpriority(PRIO_PROCESS, 0, -10);
-    int width, height;
     XSelectInput(d, w, StructureNotifyMask);
-    if (!windowSize(d, w, width, height))
+    Reader reader(d, w);
+    if (!reader.ok())
         return 1;
     XDamageCreate(d, w, XDamageReportRawRectangles);
     Picture last;
     // Read once the reports are asked for, so that nothing drawn after this
     // picture goes unreported.
     XSync(d, False);
-    if (failed || !readPicture(d, w, width, height, last))
+    if (failed || !reader.read(last))
         return 1;
     if (picture(last, 0, 0))
         return 0;
@@ -418,7 +518,7 @@ int watchWindow(Display* d, Window w, double seconds, OnPicture picture, OnUnsee
         if (pending.empty())
             continue;
         Picture now;
-        if (!readPicture(d, w, width, height, now)) {
+        if (!reader.read(now)) {
             // Unmapped since: its notice follows.
             failed = false;
             continue;
