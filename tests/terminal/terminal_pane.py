@@ -364,6 +364,18 @@ class Pane:
 
         return self.replay.until(flash_test(colours), done, FLASH_TIMEOUT, what)
 
+    def first_reaction(self, what, colours=BRIGHT_RED):
+        """Replays the pane from the keypad waiting with its cursor hidden
+        to the first state that shows the cursor (a key's focus) or a cell
+        in colours (a flash): "the focus" or "a flash". Input that must
+        change nothing, followed by a Tab, has all been taken by the time
+        the Tab's focus shows, whatever the machine's speed."""
+        self.replay.until(flash_test(colours), lambda red, screen: True if screen.cursor.hidden else None,
+                          READY_TIMEOUT, "the keypad's hidden cursor")
+        return self.replay.until(flash_test(colours),
+                                 lambda red, screen: "a flash" if red else "the focus" if not screen.cursor.hidden
+                                 else None, FLASH_TIMEOUT, what)
+
     def wait_keypad(self, full=True):
         """Waits until the keypad is drawn; returns its grid. full: on the
         whole terminal."""

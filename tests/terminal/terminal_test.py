@@ -17,8 +17,8 @@ from typing import NamedTuple, Optional
 import pytest
 
 import keypad
-from terminal_pane import (BRIGHT_RED, FLASH_TIMEOUT, KEY, KEYS, RED, Grid, Pane, expect_status, flash_test, inside_by,
-                           press_cell, run_dialog, span)
+from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, expect_status, inside_by, press_cell, run_dialog,
+                           span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -170,9 +170,7 @@ def test_keys_ignored(calculator):
             p.mouse(col, row, button=button)
             p.mouse(col, row, button=button, release=True)
         p.keys("Tab")
-        first = p.replay.until(flash_test(BRIGHT_RED),
-                               lambda red, screen: "a flash" if red else "the focus" if not screen.cursor.hidden else None,
-                               FLASH_TIMEOUT, "the focus after the ignored keys")
+        first = p.first_reaction("the focus after the ignored keys")
         assert first == "the focus", "a key or another button flashed a face before the Tab's focus showed"
         assert p.running(), f"the calculator ended: {p.result()}"
         p.mouse(col, row)
