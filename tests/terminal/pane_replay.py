@@ -198,6 +198,16 @@ class Replay:
                     if self.line >= len(self.recorder.lines) and not self.recorder.done:
                         self.recorder.changed.wait(min(left, 1.0))
 
+    def catch_up(self):
+        """Feeds every line recorded so far, so that a wait that follows
+        replays only what comes after it (and reaches it as it comes)."""
+        self.drain()
+        while self.take_line():
+            self.stream.feed(self.data[self.at:])
+            self.at = len(self.data)
+        if self.cell_test:
+            self.update()
+
     def drain(self):
         """Feeds the rest of the write in which the last match came, so that
         its bound is checked to the end."""

@@ -187,6 +187,9 @@ def test_release_after_the_flash(calculator):
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
+        # The keypad's drawing replayed before the press, so that the end of
+        # the flash is seen as it comes, not after a backlog.
+        p.replay.catch_up()
         p.mouse(col, row)
         p.wait_flash("the red flash", grid.face(key))
         p.wait_flash("the end of the flash", set())
