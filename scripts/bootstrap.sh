@@ -15,8 +15,10 @@ Install the Debian packages that are missing, build into build/, then
   test    build everything and run every test: CTest in build/, CTest
           again in a Release build (build-release/) and in a build with
           the address and undefined-behaviour sanitizers (build-asan/),
-          then scripts/extra-checks.sh; every stage runs, and a summary
-          names what passed, failed and was skipped
+          the web page's, s390x and i386 builds under qemu
+          (scripts/check-architectures.sh), then scripts/extra-checks.sh;
+          every stage runs, and a summary names what passed, failed and
+          was skipped
   web     build the web page into build-web/ with emscripten instead, and
           serve it on a free local port, printed as a URL, until Ctrl-C
   --help  display this help and exit
@@ -52,16 +54,21 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
 run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libatk1.0-dev libatk-bridge2.0-dev)
-test_packages=(python3 python3-pytest libgtest-dev libbenchmark-dev
+test_packages=(python3 python3-pytest libgtest-dev googletest libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxext-dev libxdamage-dev tmux python3-pyte xterm
                dbus-daemon at-spi2-core python3-pyatspi
                clang libclang-rt-14-dev valgrind groff
-               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
+               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream
+               qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
 # The web page: what building it and what its browser tests need.
 web_packages=(cmake make emscripten python3)
 browser_packages=(chromium chromium-driver python3-selenium)
+# The page's audit runs axe-core, which npm installs; Debian's npm unless an
+# npm is there already (one that came with Node.js, which Debian's conflicts
+# with).
+command -v npm >/dev/null || browser_packages+=(npm)
 [ "$mode" != web ] || packages=("${web_packages[@]}")
 # How build-web/ is configured, by the web command and by the test command.
 web_configure=(-DCMAKE_BUILD_TYPE=Release
@@ -177,14 +184,35 @@ main_built=$?
 build_and_test build-release release -DCMAKE_BUILD_TYPE=Release -DCALC_WITH_BENCH=OFF
 build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
 
+# axe-core for the page's audit, at the version its lock file pins, into
+# build-web/axe/ (for the tests alone: the page itself loads nothing). npm
+# takes what its cache holds without asking the registry again. Where it
+# cannot install it, the audit says that it is skipped.
+install_axe() {
+  local into=build-web/axe
+  if ! command -v npm >/dev/null; then
+    echo "$me: no npm to install axe-core with; the page's audit will be skipped" >&2
+    return
+  fi
+  mkdir -p "$into" && cp tests/web/axe/package.json tests/web/axe/package-lock.json "$into"/ &&
+    (cd "$into" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error </dev/null) ||
+    echo "$me: could not install axe-core with npm into $into; the page's audit will be skipped" >&2
+}
+
 # The web page, when emscripten can be installed; its browser tests say
 # themselves that they are skipped when the browser cannot be.
 if (packages=("${web_packages[@]}") && install_packages); then
   (packages=("${browser_packages[@]}") && install_packages)
+  install_axe
   build_and_test build-web web "${web_configure[@]}"
 else
   skipped+=("skipped: web build and tests, emscripten could not be installed (Debian packages ${web_packages[*]})")
 fi
+
+# A 64-bit big-endian and a 32-bit architecture, cross-built and run under
+# qemu; the others when asked (scripts/check-architectures.sh ARCH...).
+stage "architectures" scripts/check-architectures.sh s390x i386
+note_skips < <(sed -n 's/^skipped: /skipped: architectures: /p' "$log")
 
 if [ "$main_built" -eq 0 ]; then
   stage "extra checks" scripts/extra-checks.sh
