@@ -78,7 +78,7 @@ def client_environment(bus):
 
 def client(bus, *words):
     done = subprocess.run([PYTHON, CLIENT, *map(str, words)], env=client_environment(bus), stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=60)
+                          capture_output=True, timeout=accessibility_bus.READY_TIMEOUT + 60)
     assert done.returncode == 0, f"accessibility_client {words[0]} failed: {done.stderr.decode().strip()}"
     return json.loads(done.stdout)
 
