@@ -117,9 +117,6 @@ def test_resize_during_flash(calculator):
     for _ in range(RESIZE_RUNS):
         with Pane(calculator, 80, 24, ["--terminal"]) as p:
             grid = p.wait_keypad()
-            # The keypad's drawing replayed first, so that the red is seen,
-            # and the resize sent, as tmux reports it.
-            p.replay.catch_up()
             p.click(*press_cell(grid, key, "centre"))
             p.wait_flash("the red flash", grid.face(key))
             p.resize(100, 40)

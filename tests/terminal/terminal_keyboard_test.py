@@ -336,7 +336,7 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
         screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
         # The keypad, a row shorter for the hint, still takes SGR presses:
         # the first red of all is n!'s, whose press came after the X10 ones.
-        grid = p.wait_keypad(full=False)
+        grid = p.wait_keypad(full=False, catch_up=False)
         col, row = press_cell(grid, KEY["n!"], "centre")
         p.send(sgr(col, row) + sgr(col, row, release=True))
         face = grid.face(KEY["n!"])

@@ -376,9 +376,12 @@ class Pane:
                                  lambda red, screen: "a flash" if red else "the focus" if not screen.cursor.hidden
                                  else None, FLASH_TIMEOUT, what)
 
-    def wait_keypad(self, full=True):
+    def wait_keypad(self, full=True, catch_up=True):
         """Waits until the keypad is drawn; returns its grid. full: on the
-        whole terminal."""
+        whole terminal. catch_up: the replay brought up to now, so that a
+        wait for a flash after it reaches the flash as tmux reports it (a
+        release or a resize that must follow the red follows it closely),
+        not after replaying the keypad's drawing."""
         found = {}
 
         def drawn(screen):
@@ -391,6 +394,8 @@ class Pane:
             self.wait_for("the keypad", drawn)
         except AssertionError as e:
             raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", [])))
+        if catch_up:
+            self.replay.catch_up()
         return found["grid"]
 
     def wait_text(self, text):
@@ -423,6 +428,14 @@ class Pane:
 
     def mouse(self, col, row, button=0, release=False):
         self.send(self.report(col, row, button, release))
+
+    def press_and_release(self, col, row):
+        """A press and its release in two writes, the one straight after
+        the other: two commands of one tmux command line, with no program
+        to start between them."""
+        press, release = self.report(col, row), self.report(col, row, release=True)
+        self.tmux("send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in press), ";",
+                  "send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in release))
 
     def click(self, col, row):
         """A press and its release in one write, as a quick click arrives."""

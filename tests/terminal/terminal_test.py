@@ -144,8 +144,9 @@ def test_gap(calculator, case):
         grid = p.wait_keypad()
         col, row = gap_cell(grid, case.between)
         assert keypad.index_at(KEYS, *grid.point(col, row)) is None, f"cell {col},{row} is on a button"
-        p.mouse(col, row)
-        p.mouse(col, row, release=True)
+        # The release within the second the keypad waits for it as the run
+        # ends, however slowly programs start.
+        p.press_and_release(col, row)
         result = p.result()
         expect_status(result, 0)
         assert p.lines() == [], f"output after a press between buttons: {p.lines()}"
@@ -187,9 +188,6 @@ def test_release_after_the_flash(calculator):
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
-        # The keypad's drawing replayed before the press, so that the end of
-        # the flash is seen as it comes, not after a backlog.
-        p.replay.catch_up()
         p.mouse(col, row)
         p.wait_flash("the red flash", grid.face(key))
         p.wait_flash("the end of the flash", set())
