@@ -1,15 +1,17 @@
-// The command line, answered as GNU programs answer it: --help, --version
-// and --list print and end the program; a kit's option, from the table of
-// kits (canvas::kitOptions, platform/kit_choice.h), chooses where the keypad is shown or how it is
-// pressed; anything else is a usage error.
+// The command line, read by the C library's getopt_long as GNU programs
+// read theirs: --help, --version and --list print and end the program; a
+// kit's option, from the table of kits (canvas::kitOptions,
+// platform/kit_choice.h), chooses where the keypad is shown or how it is
+// pressed; anything else (an unknown option, an operand, an argument given
+// to an option that takes none) is a usage error.
 #pragma once
 
 namespace options {
 
-// Returns when the keypad is to run (no option, or a kit's option, handed
-// to canvas::chooseKit); otherwise writes the help, the version, the list
-// of buttons or the usage error and ends the program with status 0 or 2 (1
-// when the answer cannot be written).
+// Reads the whole command line first. Returns when the keypad is to run (no
+// option, or a kit's option, handed to canvas::chooseKit); otherwise writes
+// the help, the version, the list of buttons or the usage error and ends
+// the program with status 0 or 2 (1 when the answer cannot be written).
 void handle(int argc, char** argv);
 
 } // namespace options

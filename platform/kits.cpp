@@ -14,13 +14,9 @@
 #include <string>
 
 #if !defined(__EMSCRIPTEN__)
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/module.h"
 
-#ifndef CALC_KIT_DIR
-#error "CALC_KIT_DIR, the installed modules' folder relative to the program's, must be defined by the build"
-#endif
+#include <unistd.h>
 #endif
 
 namespace {
@@ -32,22 +28,25 @@ bool isTerminal(int fd)
 }
 
 // The window: a display must be named before FLTK and X are loaded to try it.
-const char* probeWindow()
+kits::Probe probeWindow()
 {
     const char* display = std::getenv("DISPLAY");
-    return display && *display ? nullptr : "";
+    return display && *display ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 // The terminal keypad draws on standard output and reads standard input,
 // through curses, which needs to know the terminal's type.
-const char* probeTerminal()
+kits::Probe probeTerminal()
 {
-    if (!isTerminal(STDIN_FILENO) || !isTerminal(STDOUT_FILENO))
-        return "standard input and output are not a terminal";
+    const bool in = isTerminal(STDIN_FILENO), out = isTerminal(STDOUT_FILENO);
+    if (!in || !out)
+        return kits::Probe::cannotBecause(!in && !out ? "standard input and output are not a terminal"
+                                          : !in       ? "standard input is not a terminal"
+                                                      : "standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (!term || !*term)
-        return "TERM is not set, so the type of the terminal is not known";
-    return nullptr;
+        return kits::Probe::cannotBecause("TERM is not set, so the type of the terminal is not known");
+    return kits::Probe::canRun();
 }
 #endif
 
@@ -90,6 +89,7 @@ const kits::Kit kitTable[] = {
                        "  NO_AT_BRIDGE      1: the window stays off the desktop's accessibility bus\n",
         .automatic = true,
         .cannot = "cannot open the display",
+        .cannotLoad = "cannot show the keypad in a window",
         .probe = probeWindow,
     },
     {
@@ -139,100 +139,65 @@ const kits::Ops* ops = nullptr;
 // built in.
 const kits::Host host = {kits::shapes, kits::application};
 
-// The folder of the running program, from /proc/self/exe; "" when unknown.
-std::string programFolder()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    return slash ? std::string(path, slash) : "";
-}
-
-// Owned by root or by the user, and written by nobody else: a module is
-// code the program runs, so one that others could have put there is not
-// loaded.
-bool trusted(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    return (st.st_uid == 0 || st.st_uid == geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-// The module's file: installed beside the program's folder (CALC_KIT_DIR),
-// or in the build tree, in kits/ beside the program.
-std::string modulePath(const char* name, std::string& why)
-{
-    const std::string folder = programFolder();
-    const std::string file = std::string(name) + ".so";
-    for (const std::string& dir : {folder + "/" + CALC_KIT_DIR, folder + "/kits"}) {
-        const std::string path = dir + "/" + file;
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        if (!trusted(dir) || !trusted(path)) {
-            why = path + " is not loaded: others than its owner may write it";
-            return "";
-        }
-        return path;
-    }
-    why = "its module " + file + " is not installed (looked in " + folder + "/" + CALC_KIT_DIR + ")";
-    return "";
-}
-
 // Loads the kit's module; nullptr, with why, when it cannot be loaded.
 const kits::Module* load(const kits::Kit& kit, std::string& why)
 {
-    const std::string path = modulePath(kit.name, why);
-    if (path.empty())
+    auto entry = reinterpret_cast<kits::ModuleEntry>(module::load(kit.name, "calculator_kit", why));
+    if (!entry)
         return nullptr;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        why = error ? error : "cannot load " + path;
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<kits::ModuleEntry>(dlsym(handle, "calculator_kit"));
-    const kits::Module* module = entry ? entry(&host) : nullptr;
-    if (!module || module->version != kits::interfaceVersion) {
-        why = path + " is not a module of this version of the program";
+    const kits::Module* loaded = entry(&host);
+    if (!loaded || loaded->version != kits::interfaceVersion) {
+        why = std::string("its module ") + kit.name + " is built for another version of the program";
         return nullptr;
     }
-    return module;
+    return loaded;
 }
 #endif
 
-// The kit's operations when it can run here; else nullptr, with why not
-// ("" when its cannot says it all).
-const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
+// True when the probe says the kit cannot run here, with why: its reason,
+// or "" when the kit's cannot says it all.
+bool refused(const kits::Probe& probe, std::string& why)
 {
-    if (kit.probe) {
-        if (const char* reason = kit.probe()) {
-            why = reason;
-            return nullptr;
-        }
+    switch (probe.answer()) {
+    case kits::Probe::Answer::canRun:
+        return false;
+    case kits::Probe::Answer::cannot:
+        why.clear();
+        return true;
+    case kits::Probe::Answer::cannotBecause:
+        why = probe.reason();
+        return true;
     }
+    return true;
+}
+
+// The kit's operations when it can run here; else nullptr, with why not
+// ("" when its cannot says it all) and how the message starts.
+const kits::Ops* tryKit(const kits::Kit& kit, const char*& cannot, std::string& why)
+{
+    cannot = kit.cannot;
+    if (kit.probe && refused(kit.probe(), why))
+        return nullptr;
     if (kit.ops)
         return kit.ops;
 #if defined(__EMSCRIPTEN__)
     return nullptr;
 #else
     const kits::Module* module = load(kit, why);
-    if (!module)
-        return nullptr;
-    if (const char* reason = module->probe()) {
-        why = reason;
+    if (!module) {
+        if (kit.cannotLoad)
+            cannot = kit.cannotLoad;
         return nullptr;
     }
+    if (refused(module->probe(), why))
+        return nullptr;
     return &module->ops;
 #endif
 }
 
-std::string message(const kits::Kit& kit, const std::string& why)
+std::string message(const char* cannot, const std::string& why)
 {
-    return why.empty() ? kit.cannot : std::string(kit.cannot) + ": " + why;
+    return why.empty() ? cannot : std::string(cannot) + ": " + why;
 }
 
 // The kit the command line asked for, or the first automatic one that can
@@ -241,21 +206,23 @@ std::string message(const kits::Kit& kit, const std::string& why)
 const kits::Ops& choose()
 {
     if (wanted) {
+        const char* cannot;
         std::string why;
-        const kits::Ops* found = tryKit(*wanted, why);
+        const kits::Ops* found = tryKit(*wanted, cannot, why);
         if (!found)
-            console::fail(1, message(*wanted, why));
+            console::fail(1, message(cannot, why));
         return *found;
     }
     std::string first, last;
     for (const kits::Kit& kit : kitTable) {
         if (!kit.automatic)
             continue;
+        const char* cannot;
         std::string why;
-        if (const kits::Ops* found = tryKit(kit, why))
+        if (const kits::Ops* found = tryKit(kit, cannot, why))
             return *found;
         if (first.empty())
-            first = message(kit, why);
+            first = message(cannot, why);
         else
             last = why;
     }

@@ -254,23 +254,19 @@ def limit_stack(kilobytes):
 def run(binary, case):
     """What is wrong with the case's run, in the table's notation; "" when
     nothing is."""
-    env = dict(os.environ)
-    env.pop("KEYPAD_LOG", None)
-    env["KEYPAD_CLICK"] = case["click"]
     try:
-        proc = subprocess.run([binary], input=case["input"], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=env, timeout=case["timeout"],
-                              preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
+        done = keypad.run(binary, click=case["click"], input=case["input"], timeout=case["timeout"],
+                          preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
     except subprocess.TimeoutExpired:
         return f"  timed out after {case['timeout']} s"
     problems = []
-    if proc.stdout != case["output"]:
-        problems.append(describe_output(case["output"], proc.stdout, case["blocks"]))
-    if proc.returncode != case["status"]:
-        got = (f"killed by {signal.Signals(-proc.returncode).name}" if proc.returncode < 0
-               else f"got {proc.returncode}")
+    if done.stdout != case["output"]:
+        problems.append(describe_output(case["output"], done.stdout, case["blocks"]))
+    if done.status != case["status"]:
+        got = (f"killed by {signal.Signals(-done.status).name}" if done.status < 0
+               else f"got {done.status}")
         problems.append(f"  expected status {case['status']}, {got}")
-    if problems and proc.stderr:
-        problems.append(f"  stderr {proc.stderr!r}")
+    if problems and done.stderr:
+        problems.append(f"  stderr {done.stderr!r}")
     return "\n".join(problems)
 
