@@ -56,6 +56,31 @@ class Recorder:
                 assert left > 0 and not self.done, what
                 self.changed.wait(left)
 
+    def mark(self):
+        """Where the record stands now."""
+        with self.changed:
+            return len(self.lines)
+
+    def wait_output(self, pane, mark, timeout, what):
+        """Waits until the pane's output is recorded past mark; returns when
+        the first such line was read."""
+        prefix = b"%output " + pane.encode() + b" "
+        found = []
+
+        def output():
+            found[:] = [i for i in range(mark, len(self.lines)) if self.lines[i].startswith(prefix)][:1]
+            return bool(found)
+
+        self.wait(output, timeout, what)
+        with self.changed:
+            return self.times[found[0]]
+
+    def command(self, words):
+        """Runs a tmux command through the control client: at once, with no
+        program to start."""
+        self.process.stdin.write(" ".join(words).encode() + b"\n")
+        self.process.stdin.flush()
+
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -124,7 +149,6 @@ class Replay:
         self.screen = Screen(cols, rows)
         self.stream = Stream(self.screen)
         self.line = 0            # the next recorder line to take
-        self.seen_at = None      # when the line being fed was read
         self.data, self.at = b"", 0    # the output line being fed, and where in it
         self.cell_test = None
         self.matching = set()    # the cells that pass cell_test
@@ -159,7 +183,6 @@ class Replay:
             if self.line >= len(self.recorder.lines):
                 return False
             line = self.recorder.lines[self.line]
-            self.seen_at = self.recorder.times[self.line]
         self.line += 1
         words = line.split(b" ", 2)
         if words[0] == b"%output" and words[1].decode() == self.pane:

@@ -333,7 +333,7 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
         for label in ("n!", "Div(/)", "Add(+)"):
             col, row = press_cell(grid, KEY[label], "centre")
             p.send(x10(col, row) + x10(col, row, button=3))
-        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
+        p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
         # The keypad, a row shorter for the hint, still takes SGR presses:
         # the first red of all is n!'s, whose press came after the X10 ones.
         grid = p.wait_keypad(full=False, catch_up=False)

@@ -429,6 +429,21 @@ class Pane:
     def mouse(self, col, row, button=0, release=False):
         self.send(self.report(col, row, button, release))
 
+    def press_then_release(self, col, row, delay=0.0):
+        """A press, then its release in a later write: sent the moment the
+        program's first output after the press (the flash beginning) is
+        read, or delay seconds after that, through tmux's control client so
+        that no program start comes between; the keypad waits for a release
+        only a second past its flash. Returns when the flash's first output
+        was read."""
+        mark = self.recorder.mark()
+        self.mouse(col, row)
+        seen = self.recorder.wait_output(self.replay.pane, mark, FLASH_TIMEOUT, "the keypad never answered the press")
+        time.sleep(max(0.0, seen + delay - time.monotonic()))
+        self.recorder.command(["send-keys", "-t", "calc:0", "-H",
+                               *(f"{b:02x}" for b in self.report(col, row, release=True))])
+        return seen
+
     def press_and_release(self, col, row):
         """A press and its release in two writes, the one straight after
         the other: two commands of one tmux command line, with no program

@@ -11,7 +11,6 @@ terminal's settings before and after.
 import os
 import subprocess
 import tempfile
-import time
 from typing import NamedTuple, Optional
 
 import pytest
@@ -100,11 +99,11 @@ def test_press(calculator, case):
         assert keypad.index_at(KEYS, *grid.point(col, row)) == KEYS.index(key), "the test's cell is off the face"
         if case.release == "click":
             p.click(col, row)
+        elif case.release == "apart":
+            p.press_then_release(col, row)
         else:
             p.mouse(col, row)
         p.wait_flash(f"bright red on exactly the cells of the face {sorted(grid.face(key))}", grid.face(key))
-        if case.release == "apart":
-            p.mouse(col, row, release=True)
         result = run_dialog(p, case.inputs, case.transcript)
         expect_status(result, 0)
         p.expect_restored(result)
@@ -174,9 +173,8 @@ def test_keys_ignored(calculator):
         first = p.first_reaction("the focus after the ignored keys")
         assert first == "the focus", "a key or another button flashed a face before the Tab's focus showed"
         assert p.running(), f"the calculator ended: {p.result()}"
-        p.mouse(col, row)
+        p.press_then_release(col, row)
         p.wait_flash("the flash", grid.face(key))
-        p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
 
@@ -188,15 +186,13 @@ def test_release_after_the_flash(calculator):
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
-        p.mouse(col, row)
+        # Released 0.9 s after the flash began (timed from when tmux's
+        # report of it was read, which is no earlier than tmux drew it): after
+        # its half second of red and the 200 ms that the face stays back to
+        # normal, within the second the keypad then waits for the release.
+        p.press_then_release(col, row, delay=0.9)
         p.wait_flash("the red flash", grid.face(key))
         p.wait_flash("the end of the flash", set())
-        # Released after the 200 ms that the face stays back to normal (timed
-        # from when tmux's report of the face back to normal was read, which
-        # is no earlier than tmux drew it); the keypad waits up to a second
-        # for the release.
-        time.sleep(max(0.0, p.replay.seen_at + 0.3 - time.monotonic()))
-        p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
         p.expect_restored(result)
