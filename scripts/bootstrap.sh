@@ -56,7 +56,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 # What building and running need, then what the tests need besides.
 run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libatk1.0-dev libatk-bridge2.0-dev)
 test_packages=(python3 python3-pytest python3-pil libgtest-dev googletest libbenchmark-dev
-               xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
+               xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxext-dev libxdamage-dev tmux python3-pyte xterm
                dbus-daemon at-spi2-core python3-pyatspi bash-completion
                clang libclang-rt-14-dev valgrind groff
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream e2fsprogs
