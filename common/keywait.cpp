@@ -95,6 +95,8 @@ namespace console {
 int waitKey()
 {
     flush();
+    if (Recorder* recorder = recording())
+        recorder->keyWait();
     // On a terminal, wait for a fresh key press: anything left over from the
     // last typed line does not count as the key.
     if (readsStandardInput()) {

@@ -14,13 +14,9 @@
 #include <string>
 
 #if !defined(__EMSCRIPTEN__)
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/module.h"
 
-#ifndef CALC_KIT_DIR
-#error "CALC_KIT_DIR, the installed modules' folder relative to the program's, must be defined by the build"
-#endif
+#include <unistd.h>
 #endif
 
 namespace {
@@ -138,68 +134,18 @@ const kits::Ops* ops = nullptr;
 // built in.
 const kits::Host host = {kits::shapes, kits::application};
 
-// The folder of the running program, from /proc/self/exe; "" when unknown.
-std::string programFolder()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    return slash ? std::string(path, slash) : "";
-}
-
-// Owned by root or by the user, and written by nobody else: a module is
-// code the program runs, so one that others could have put there is not
-// loaded.
-bool trusted(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    return (st.st_uid == 0 || st.st_uid == geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-// The module's file: installed beside the program's folder (CALC_KIT_DIR),
-// or in the build tree, in kits/ beside the program.
-std::string modulePath(const char* name, std::string& why)
-{
-    const std::string folder = programFolder();
-    const std::string file = std::string(name) + ".so";
-    for (const std::string& dir : {folder + "/" + CALC_KIT_DIR, folder + "/kits"}) {
-        const std::string path = dir + "/" + file;
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        if (!trusted(dir) || !trusted(path)) {
-            why = path + " is not loaded: others than its owner may write it";
-            return "";
-        }
-        return path;
-    }
-    why = "its module " + file + " is not installed (looked in " + folder + "/" + CALC_KIT_DIR + ")";
-    return "";
-}
-
 // Loads the kit's module; nullptr, with why, when it cannot be loaded.
 const kits::Module* load(const kits::Kit& kit, std::string& why)
 {
-    const std::string path = modulePath(kit.name, why);
-    if (path.empty())
+    auto entry = reinterpret_cast<kits::ModuleEntry>(module::load(kit.name, "calculator_kit", why));
+    if (!entry)
         return nullptr;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        why = error ? error : "cannot load " + path;
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<kits::ModuleEntry>(dlsym(handle, "calculator_kit"));
-    const kits::Module* module = entry ? entry(&host) : nullptr;
-    if (!module || module->version != kits::interfaceVersion) {
-        why = path + " is not a module of this version of the program";
+    const kits::Module* loaded = entry(&host);
+    if (!loaded || loaded->version != kits::interfaceVersion) {
+        why = std::string(kit.name) + ".so is not a module of this version of the program";
         return nullptr;
     }
-    return module;
+    return loaded;
 }
 #endif
 
@@ -218,14 +164,14 @@ const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
 #if defined(__EMSCRIPTEN__)
     return nullptr;
 #else
-    const kits::Module* module = load(kit, why);
-    if (!module)
+    const kits::Module* loaded = load(kit, why);
+    if (!loaded)
         return nullptr;
-    if (const char* reason = module->probe()) {
+    if (const char* reason = loaded->probe()) {
         why = reason;
         return nullptr;
     }
-    return &module->ops;
+    return &loaded->ops;
 #endif
 }
 
