@@ -3,6 +3,7 @@
 #include "app/keypad.h"
 #include "app/keypad_icon.h"
 #include "app/options.h"
+#include "app/report.h"
 #include "app/streams.h"
 #include "platform/kit.h"
 
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
     streams::guard();
     static const std::array<canvas::Button, keypad::count> named = byName();
     canvas::setApplication({"calculator", keypad::iconPixels, keypad::iconSize, named});
-    options::handle(argc, argv);
+    if (options::handle(argc, argv).accuracy)
+        report::enable();
     canvas::initCanvas("Calculator", 500, 700);
     using keypad::keys;
     const std::array<int, keypad::count> order = keypad::creationOrder();
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < keypad::count; ++i) {
             if (keypad::hits(keys[i], cx, cy)) {
                 flash(byTest[i]->face, keys[i].closePause);
+                report::dialogStarts(keys[i].label);
                 keys[i].dialog();
             }
         }

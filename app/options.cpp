@@ -25,6 +25,8 @@ constexpr const char* about =
     "\n";
 
 constexpr const char* ownOptions =
+    "      --accuracy        after the dialog, report on standard error the true\n"
+    "                        value and the error of each number it computed\n"
     "      --list            list the buttons with their numbers and exit\n"
     "      --help            display this help and exit\n"
     "      --version         output version information and exit\n";
@@ -35,6 +37,22 @@ constexpr const char* keys =
     "the arrow keys to the nearest button in their direction, and typed letters\n"
     "to the next button whose label starts with them; Enter or Space presses the\n"
     "button with the focus; Escape ends without a dialog.\n";
+
+constexpr const char* accuracyHelp =
+    "\n"
+    "The accuracy report: the calculator's own series carry truncation errors, on\n"
+    "purpose. With --accuracy, one line on standard error for each number the\n"
+    "dialog computed and printed: the printed value, the true value (to six\n"
+    "significant digits, more where those agree, with the held value beside it),\n"
+    "the relative error (the absolute error where the true value is 0), the error\n"
+    "in ulps and what made it. An ulp is the gap between neighbouring numbers of\n"
+    "the type that held the result (double or float) where the true value lies.\n"
+    "  printf '89\\n' | calculator --press cos --accuracy\n"
+    "  Enter the value of x\n"
+    "  Cosine of x\n"
+    "  0.0175601calculator: Cosine of x: printed 0.0175601, true 0.0174524,\n"
+    "  relative error +6.2e-03 (5.8e+04 ulp of a float); the square root of\n"
+    "  1 - sin^2 by the logarithm's and the exponential's series, stored as a float\n";
 
 constexpr const char* statusHelp =
     "\n"
@@ -106,10 +124,12 @@ std::string help()
     for (const canvas::KitExample& e : canvas::kitExamples())
         text += "  " + std::string(e.command) + "\n      " + e.help + "\n";
     text += "  calculator --list\n      the buttons, one a line, with their numbers\n";
+    text += "  printf '89\\n' | calculator --press cos --accuracy\n"
+            "      the cosine of 89 degrees, then its true value and error\n";
     std::string environment = canvas::environmentHelp();
     if (!environment.empty())
         text += "\nEnvironment:\n" + environment;
-    return text + statusHelp;
+    return text + accuracyHelp + statusHelp;
 }
 
 // The kit option that argument is, with its argument when it takes one
@@ -137,8 +157,9 @@ const canvas::KitOption* kitOption(const std::vector<canvas::KitOption>& options
 
 namespace options {
 
-void handle(int argc, char** argv)
+Run handle(int argc, char** argv)
 {
+    Run run;
     const std::vector<canvas::KitOption> kitOptions = canvas::kitOptions();
     const char* chosen = nullptr;
     std::string argument;
@@ -151,6 +172,10 @@ void handle(int argc, char** argv)
             answer(version);
         if (std::strcmp(arg, "--list") == 0)
             answer(canvas::buttonList());
+        if (std::strcmp(arg, "--accuracy") == 0) {
+            run.accuracy = true;
+            continue;
+        }
         const char* value = nullptr;
         const canvas::KitOption* o = kitOption(kitOptions, arg, value);
         if (!o)
@@ -171,10 +196,11 @@ void handle(int argc, char** argv)
         }
     }
     if (!chosen)
-        return;
+        return run;
     std::string why = canvas::chooseKit(chosen, hasArgument ? argument.c_str() : nullptr);
     if (!why.empty())
         console::fail(2, why);
+    return run;
 }
 
 } // namespace options

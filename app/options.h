@@ -1,15 +1,22 @@
 // The command line, answered as GNU programs answer it: --help, --version
 // and --list print and end the program; a kit's option, from the table of
 // kits (canvas::kitOptions), chooses where the keypad is shown or how it is
-// pressed; anything else is a usage error.
+// pressed; --accuracy asks for the accuracy report; anything else is a
+// usage error.
 #pragma once
 
 namespace options {
 
+// What the command line asks of the run besides its kit.
+struct Run {
+    bool accuracy = false;  // --accuracy: the accuracy report (app/report.h)
+};
+
 // Returns when the keypad is to run (no option, or a kit's option, handed
-// to canvas::chooseKit); otherwise writes the help, the version, the list
-// of buttons or the usage error and ends the program with status 0 or 2 (1
-// when the answer cannot be written).
-void handle(int argc, char** argv);
+// to canvas::chooseKit, and --accuracy, which goes with any); otherwise
+// writes the help, the version, the list of buttons or the usage error and
+// ends the program with status 0 or 2 (1 when the answer cannot be
+// written).
+Run handle(int argc, char** argv);
 
 } // namespace options

@@ -10,7 +10,9 @@ namespace streams {
 // output still fail. Then arranges that, however the program ends through
 // exit, standard output (the console's buffer and C stdout) and the kit's
 // own output are flushed and checked: a failure writes "calculator: write
-// error: <reason>" on standard error and makes the exit status 1.
+// error: <reason>" on standard error and makes the exit status 1. The
+// accuracy report (app/report.h) is written in between, and a report that
+// cannot be written in full makes the status 1 too.
 void guard();
 
 } // namespace streams
