@@ -16,16 +16,19 @@
 //   b LABEL          the button whose dialog ran, its label as the keypad
 //                    shows it ("Quad Eqn")
 //   rd HEX HOW       a double read: the variable's bits as the read left
-//                    them, 16 hexadecimal digits, most significant first
+//                    them, 16 hexadecimal digits in lower case, most
+//                    significant first
 //   rf HEX HOW       a float read, 8 hexadecimal digits
 //   ri DECIMAL HOW   an int read
 //   wd HEX           a double written (a float widened to double is one:
 //                    the dialog's own type is not always the written one)
 //   wf HEX           a float written
 //   wi DECIMAL       an int written
-//   t TEXT           text written, any number of writes in a row as one;
-//                    "\\" for a backslash, "\n", "\t", and "\xHH" for any
-//                    other byte outside printable ASCII
+//   t TEXT           text written, any number of writes in a row as one
+//                    (a write of blanks, tabs and line ends alone, which
+//                    only lays the numbers out, is left out); "\\" for a
+//                    backslash, "\n", "\t", and "\xHH" for any other byte
+//                    outside printable ASCII
 //   k                the key wait: the dialog writes nothing after it
 //
 // HOW is what the read did: "n" formed a number, "z" formed none (0 was

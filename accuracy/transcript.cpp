@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace accuracy {
 
@@ -18,18 +19,49 @@ int hexDigit(char c)
     return -1;
 }
 
+// The eight hexadecimal digits at p, in lower case as the program writes
+// them, most significant first: all eight bytes at once, each made a nibble
+// ('0' to '9' keep their low four bits, 'a' to 'f' theirs plus 9), then the
+// nibbles packed. They are digits when writing the value back gives the
+// same bytes.
+bool eightHex(const char* p, std::uint32_t& bits)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        w = __builtin_bswap64(w);
+    const std::uint64_t nibbles = (w & 0x0F0F0F0F0F0F0F0F) + ((w >> 6) & 0x0101010101010101) * 9;
+    const std::uint64_t written =
+        (nibbles & 0x0F0F0F0F0F0F0F0F) + 0x3030303030303030 +
+        ((((nibbles & 0x0F0F0F0F0F0F0F0F) + 0x0606060606060606) >> 4) & 0x0101010101010101) * 0x27;
+    std::uint64_t x = nibbles & 0x0F0F0F0F0F0F0F0F;
+    x = (x | x >> 4) & 0x00FF00FF00FF00FF;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+    x = (x | x >> 16) & 0x00000000FFFFFFFF;
+    bits = static_cast<std::uint32_t>(x);
+    return written == w;
+}
+
+// DIGITS (8 or 16) hexadecimal digits at p.
+template <int Digits>
+bool hexAt(const char* p, std::uint64_t& bits)
+{
+    std::uint32_t high = 0, low = 0;
+    if (Digits == 8) {
+        const bool ok = eightHex(p, low);
+        bits = low;
+        return ok;
+    }
+    const bool ok = eightHex(p, high) & eightHex(p + 8, low);
+    bits = static_cast<std::uint64_t>(high) << 32 | low;
+    return ok;
+}
+
 bool hexBits(std::string_view s, std::size_t digits, std::uint64_t& bits)
 {
     if (s.size() != digits)
         return false;
-    bits = 0;
-    for (char c : s) {
-        const int d = hexDigit(c);
-        if (d < 0)
-            return false;
-        bits = bits << 4 | static_cast<std::uint64_t>(d);
-    }
-    return true;
+    return digits == 16 ? hexAt<16>(s.data(), bits) : hexAt<8>(s.data(), bits);
 }
 
 bool decimalInt(std::string_view s, double& value)
@@ -78,6 +110,10 @@ bool number(char type, std::string_view value, Number& n)
 
 bool unescape(std::string_view s, std::string& out)
 {
+    if (s.find('\\') == std::string_view::npos) {
+        out.append(s);
+        return true;
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\') {
             out += s[i];
@@ -120,39 +156,72 @@ bool parse(std::string_view transcript, Run& run)
     if (transcript.substr(0, header.size()) != header)
         return false;
     transcript.remove_prefix(header.size());
-    while (!transcript.empty()) {
-        const std::size_t end = transcript.find('\n');
-        if (end == std::string_view::npos)
+    // A number's record is 12 bytes at least: room for as many as could be.
+    run.reads.reserve(transcript.size() / 24);
+    run.writes.reserve(transcript.size() / 24);
+    const char* p = transcript.data();
+    const char* const end = p + transcript.size();
+    while (p < end) {
+        // The records of a float or a double have one length: read in place.
+        if (end - p >= 22 && (p[0] == 'r' || p[0] == 'w') && (p[1] == 'f' || p[1] == 'd') && p[2] == ' ') {
+            const bool isDouble = p[1] == 'd';
+            const char* after = p + 3 + (isDouble ? 16 : 8);
+            const bool read = p[0] == 'r';
+            if (read ? after[0] == ' ' && after[2] == '\n' : after[0] == '\n') {
+                std::uint64_t bits = 0;
+                if (!(isDouble ? hexAt<16>(p + 3, bits) : hexAt<8>(p + 3, bits)))
+                    return false;
+                Number n;
+                n.type = p[1];
+                n.value = isDouble ? std::bit_cast<double>(bits)
+                                   : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+                if (read) {
+                    const char how = after[1];
+                    if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
+                        return false;
+                    run.reads.push_back({n, how});
+                    p = after + 3;
+                } else {
+                    run.writes.push_back(n);
+                    p = after + 1;
+                }
+                continue;
+            }
+        }
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!eol)
             return false;
-        const std::string_view line = transcript.substr(0, end);
-        transcript.remove_prefix(end + 1);
-        if (line.substr(0, 2) == "b ") {
-            run.button = line.substr(2);
-        } else if (line.substr(0, 2) == "t ") {
-            if (!unescape(line.substr(2), run.text))
-                return false;
-        } else if (line == "k") {
-            // The key wait: nothing follows it that a model reads.
-        } else if (line.size() >= 3 && line[0] == 'r' && line[2] == ' ') {
-            const std::string_view rest = line.substr(3);
-            const std::size_t space = rest.rfind(' ');
-            if (space == std::string_view::npos || space + 2 != rest.size())
-                return false;
-            Read r;
-            r.how = rest[space + 1];
-            if (std::string_view("nzLes").find(r.how) == std::string_view::npos)
-                return false;
-            if (!number(line[1], rest.substr(0, space), r.number))
-                return false;
-            run.reads.push_back(r);
-        } else if (line.size() >= 3 && line[0] == 'w' && line[2] == ' ') {
+        const std::size_t size = static_cast<std::size_t>(eol - p);
+        const char kind = p[0];
+        if (size >= 3 && (kind == 'r' || kind == 'w') && p[2] == ' ') {
+            // "rd HEX HOW", "wf HEX", "ri DECIMAL HOW"...
+            std::size_t valueSize = size - 3;
+            char how = 0;
+            if (kind == 'r') {
+                if (valueSize < 3 || p[size - 2] != ' ')
+                    return false;
+                how = p[size - 1];
+                if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
+                    return false;
+                valueSize -= 2;
+            }
             Number n;
-            if (!number(line[1], line.substr(3), n))
+            if (!number(p[1], std::string_view(p + 3, valueSize), n))
                 return false;
-            run.writes.push_back(n);
-        } else {
+            if (kind == 'r')
+                run.reads.push_back({n, how});
+            else
+                run.writes.push_back(n);
+        } else if (size >= 2 && kind == 't' && p[1] == ' ') {
+            if (!unescape(std::string_view(p + 2, size - 2), run.text))
+                return false;
+        } else if (size >= 2 && kind == 'b' && p[1] == ' ') {
+            run.button.assign(p + 2, size - 2);
+        } else if (size != 1 || kind != 'k') {
+            // ("k", the key wait: nothing follows it that a model reads.)
             return false;
         }
+        p = eol + 1;
     }
     return true;
 }
@@ -176,6 +245,28 @@ double Dialog::written(char type)
         return 0;
     }
     return run_.writes[nextWrite_++].value;
+}
+
+void Dialog::read(char type, std::vector<double>& to)
+{
+    for (double& v : to)
+        v = read(type);
+}
+
+void Dialog::written(char type, std::vector<double>& to)
+{
+    const std::size_t n = to.size();
+    if (n > writesLeft()) {
+        broken_ = true;
+        return;
+    }
+    const Number* w = run_.writes.data() + nextWrite_;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i].type != type)
+            broken_ = true;
+        to[i] = w[i].value;
+    }
+    nextWrite_ += n;
 }
 
 void Dialog::skipWritten(std::size_t count)

@@ -44,6 +44,10 @@ public:
     int readInt() { return static_cast<int>(read('i')); }
     // The next number written, which must be of the type.
     double written(char type);
+    // The next reads, or numbers written, of the type, as many as `to`
+    // holds.
+    void read(char type, std::vector<double>& to);
+    void written(char type, std::vector<double>& to);
     // Skips the next numbers written, of any type.
     void skipWritten(std::size_t count);
     std::size_t writesLeft() const { return run_.writes.size() - nextWrite_; }

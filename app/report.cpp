@@ -7,127 +7,160 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
-// The transcript, record by record as the console tells them.
+// The transcript, record by record as the console tells them. Linear Eqn
+// at 100 equations makes some 30,000 records, so each is written straight
+// into a buffer that grows ahead of them (and is never cleared first).
 class Transcript : public console::Recorder {
 public:
+    Transcript() { put("calculator-transcript 1\n"); }
+
     void starts(const char* label)
     {
-        close();
-        text_ += "b ";
-        text_ += label;
-        text_ += '\n';
+        put("b ");
+        put(label);
+        put("\n");
         started_ = true;
     }
     bool started() const { return started_; }
 
-    // The transcript, its last record ended.
-    const std::string& text()
+    // The transcript, its last record ended, as a C string.
+    const char* text()
     {
         close();
-        return text_;
+        *room(1) = '\0';
+        return buffer_.get();
     }
 
-    void read(int v, console::ReadOutcome how) override
-    {
-        decimal("ri ", v);
-        outcome(how);
-    }
-    void read(float v, console::ReadOutcome how) override
-    {
-        bits("rf ", std::bit_cast<std::uint32_t>(v), 8);
-        outcome(how);
-    }
-    void read(double v, console::ReadOutcome how) override
-    {
-        bits("rd ", std::bit_cast<std::uint64_t>(v), 16);
-        outcome(how);
-    }
-    void wrote(int v) override
-    {
-        decimal("wi ", v);
-        text_ += '\n';
-    }
-    void wrote(float v) override
-    {
-        bits("wf ", std::bit_cast<std::uint32_t>(v), 8);
-        text_ += '\n';
-    }
-    void wrote(double v) override
-    {
-        bits("wd ", std::bit_cast<std::uint64_t>(v), 16);
-        text_ += '\n';
-    }
+    void read(int v, console::ReadOutcome how) override { decimal('r', v, how); }
+    void read(float v, console::ReadOutcome how) override { bits<8>('r', 'f', std::bit_cast<std::uint32_t>(v), how); }
+    void read(double v, console::ReadOutcome how) override { bits<16>('r', 'd', std::bit_cast<std::uint64_t>(v), how); }
+    void wrote(int v) override { decimal('w', v, std::nullopt); }
+    void wrote(float v) override { bits<8>('w', 'f', std::bit_cast<std::uint32_t>(v), std::nullopt); }
+    void wrote(double v) override { bits<16>('w', 'd', std::bit_cast<std::uint64_t>(v), std::nullopt); }
     void wrote(std::string_view s) override
     {
+        // Blanks, tabs and line ends alone only lay the numbers out.
+        bool layout = true;
+        for (char c : s)
+            layout = layout && (c == ' ' || c == '\t' || c == '\n');
+        if (layout)
+            return;
+        char* at = room(4 * s.size() + 2);
         if (!inText_) {
-            text_ += "t ";
+            *at++ = 't';
+            *at++ = ' ';
             inText_ = true;
         }
         static const char hex[] = "0123456789abcdef";
         for (char ch : s) {
             const unsigned char c = static_cast<unsigned char>(ch);
-            if (c == '\\') {
-                text_ += "\\\\";
-            } else if (c == '\n') {
-                text_ += "\\n";
-            } else if (c == '\t') {
-                text_ += "\\t";
-            } else if (c >= 0x20 && c < 0x7f) {
-                text_ += ch;
+            if (c >= 0x20 && c < 0x7f && c != '\\') {
+                *at++ = ch;
+            } else if (c == '\\' || c == '\n' || c == '\t') {
+                *at++ = '\\';
+                *at++ = c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
             } else {
-                text_ += "\\x";
-                text_ += hex[c >> 4];
-                text_ += hex[c & 15];
+                *at++ = '\\';
+                *at++ = 'x';
+                *at++ = hex[c >> 4];
+                *at++ = hex[c & 15];
             }
         }
+        used_ = static_cast<std::size_t>(at - buffer_.get());
     }
     void keyWait() override
     {
-        close();
-        text_ += "k\n";
+        put("k\n");
         // Nothing comes after the key: the report is complete now, and a
         // signal that ends the wait loses nothing.
         report::finish();
     }
 
 private:
-    // Ends a text record still open.
+    using How = std::optional<console::ReadOutcome>;
+
+    // Room for `size` more bytes, with one to spare for the end of a text.
+    char* room(std::size_t size)
+    {
+        if (size_ - used_ < size + 1) [[unlikely]] {
+            const std::size_t bigger = (size_ + size + 1) * 2;
+            std::unique_ptr<char[]> grown(new char[bigger]);
+            std::memcpy(grown.get(), buffer_.get(), used_);
+            buffer_ = std::move(grown);
+            size_ = bigger;
+        }
+        return buffer_.get() + used_;
+    }
     void close()
     {
         if (inText_) {
-            text_ += '\n';
+            buffer_[used_++] = '\n';
             inText_ = false;
         }
     }
-    void decimal(const char* kind, int v)
+    void put(std::string_view s)
     {
         close();
-        text_ += kind;
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        text_.append(digits, end);
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used_ += s.size();
     }
-    void bits(const char* kind, std::uint64_t v, int digits)
+    // "rd HEX HOW", "wi DECIMAL" and the others.
+    void decimal(char kind, int v, How how)
     {
         close();
-        text_ += kind;
-        static const char hex[] = "0123456789abcdef";
-        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-            text_ += hex[v >> shift & 15];
+        char* at = room(24);
+        at[0] = kind;
+        at[1] = 'i';
+        at[2] = ' ';
+        finish(std::to_chars(at + 3, at + 16, v).ptr, how);
     }
-    void outcome(console::ReadOutcome how)
+    // The bits as hexadecimal digits, most significant first: each nibble
+    // spread to a byte of its own, then made a digit, eight at a time.
+    template <int Digits>
+    void bits(char kind, char type, std::uint64_t v, How how)
+    {
+        close();
+        char* at = room(24);
+        at[0] = kind;
+        at[1] = type;
+        at[2] = ' ';
+        for (int half = Digits / 8 - 1; half >= 0; --half, v >>= 32) {
+            std::uint64_t x = v & 0xFFFFFFFF;
+            x = (x | x << 16) & 0x0000FFFF0000FFFF;
+            x = (x | x << 8) & 0x00FF00FF00FF00FF;
+            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
+            // 0 to 9 become '0' to '9', 10 to 15 'a' to 'f'.
+            x = x + 0x3030303030303030 + (((x + 0x0606060606060606) >> 4) & 0x0101010101010101) * 0x27;
+            // The first digit in the highest byte: stored in memory first.
+            if constexpr (std::endian::native == std::endian::little)
+                x = __builtin_bswap64(x);
+            std::memcpy(at + 3 + 8 * half, &x, 8);
+        }
+        finish(at + 3 + Digits, how);
+    }
+    void finish(char* end, How how)
     {
         static const char codes[] = {'n', 'z', 'L', 'e', 's'};
-        text_ += ' ';
-        text_ += codes[static_cast<int>(how)];
-        text_ += '\n';
+        if (how) {
+            *end++ = ' ';
+            *end++ = codes[static_cast<int>(*how)];
+        }
+        *end++ = '\n';
+        used_ = static_cast<std::size_t>(end - buffer_.get());
     }
 
-    std::string text_ = "calculator-transcript 1\n";
+    // A megabyte to start with, which the heaviest dialog does not fill (the
+    // pages are only touched as they are written).
+    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(1 << 20);
+    std::size_t size_ = 1 << 20;
+    std::size_t used_ = 0;
     bool inText_ = false;
     bool started_ = false;
 };
