@@ -293,16 +293,13 @@ bool figure(const Interval& t, bool withSign, std::string& out)
     return true;
 }
 
-// (h - t) / t = h / t - 1 for an exact h and t of one sign, at 64 bits:
-// enough for two digits, and h / t is monotone in t, so its ends are at
-// t's ends.
+// (h - t) / t = h / t - 1 for an exact h and t of one sign: h / t is
+// monotone in t, so its ends are at t's ends, four divisions.
 Interval relative(const Interval& h, const Interval& t)
 {
     mpfr_t q;
-    mpfr_init2(q, 64);
+    mpfr_init2(q, precision());
     Interval r;
-    mpfr_set_prec(r.lo, 64);
-    mpfr_set_prec(r.hi, 64);
     bool first = true;
     for (mpfr_srcptr end : {t.lo, t.hi}) {
         mpfr_div(q, h.lo, end, MPFR_RNDD);
