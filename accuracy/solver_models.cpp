@@ -380,13 +380,11 @@ void linearModel(Dialog& dialog, Lines& lines)
     dialog.read('f', b);
     // The reduced system: a row with an infinity or a not-a-number shows
     // where a zero pivot was met.
-    std::vector<double> reduced(N * (N + 1));
-    dialog.written('f', reduced);
     int zeroPivot = -1;
-    for (std::size_t i = 0; i < N && zeroPivot < 0; ++i)
-        for (std::size_t j = 0; j <= N; ++j)
-            if (!finite(reduced[i * (N + 1) + j]))
-                zeroPivot = static_cast<int>(i);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= n; ++j)
+            if (!finite(dialog.written('f')) && zeroPivot < 0)
+                zeroPivot = i;
     std::string cause = "Gaussian elimination without pivoting and back substitution, every value stored as a float";
     if (zeroPivot >= 0)
         cause += "; a zero pivot in row " + std::to_string(zeroPivot) +

@@ -156,95 +156,80 @@ bool parse(std::string_view transcript, Run& run)
     if (transcript.substr(0, header.size()) != header)
         return false;
     transcript.remove_prefix(header.size());
-    // A number's record is 12 bytes at least: room for as many as could be.
-    run.reads.reserve(transcript.size() / 24);
-    run.writes.reserve(transcript.size() / 24);
-    const char* p = transcript.data();
-    const char* const end = p + transcript.size();
-    while (p < end) {
-        // The records of a float or a double have one length: read in place.
-        if (end - p >= 22 && (p[0] == 'r' || p[0] == 'w') && (p[1] == 'f' || p[1] == 'd') && p[2] == ' ') {
+    // The button comes first, when a dialog ran.
+    if (transcript.substr(0, 2) == "b ") {
+        const std::size_t end = transcript.find('\n');
+        if (end == std::string_view::npos)
+            return false;
+        run.button = transcript.substr(2, end - 2);
+        transcript.remove_prefix(end + 1);
+    }
+    run.records = transcript;
+    return true;
+}
+
+bool Dialog::next(char kind, const char*& at, Number& n, char& how)
+{
+    const char* const end = records_.data() + records_.size();
+    while (at < end) {
+        const char* p = at;
+        // The records of a float or a double have one length.
+        if ((p[0] == 'r' || p[0] == 'w') && end - p >= 3 && (p[1] == 'f' || p[1] == 'd') && p[2] == ' ') {
             const bool isDouble = p[1] == 'd';
-            const char* after = p + 3 + (isDouble ? 16 : 8);
             const bool read = p[0] == 'r';
-            if (read ? after[0] == ' ' && after[2] == '\n' : after[0] == '\n') {
-                std::uint64_t bits = 0;
-                if (!(isDouble ? hexAt<16>(p + 3, bits) : hexAt<8>(p + 3, bits)))
-                    return false;
-                Number n;
-                n.type = p[1];
-                n.value = isDouble ? std::bit_cast<double>(bits)
-                                   : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
-                if (read) {
-                    const char how = after[1];
-                    if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
-                        return false;
-                    run.reads.push_back({n, how});
-                    p = after + 3;
-                } else {
-                    run.writes.push_back(n);
-                    p = after + 1;
-                }
+            const char* after = p + 3 + (isDouble ? 16 : 8);
+            if (end - after < (read ? 3 : 1) || (read ? after[0] != ' ' || after[2] != '\n' : after[0] != '\n'))
+                return false;
+            at = after + (read ? 3 : 1);
+            if (p[0] != kind)
                 continue;
-            }
+            std::uint64_t bits = 0;
+            if (!(isDouble ? hexAt<16>(p + 3, bits) : hexAt<8>(p + 3, bits)))
+                return false;
+            n.type = p[1];
+            n.value = isDouble ? std::bit_cast<double>(bits)
+                               : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+            how = read ? after[1] : 0;
+            return !read || how == 'n' || how == 'z' || how == 'L' || how == 'e' || how == 's';
         }
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!eol)
             return false;
+        at = eol + 1;
         const std::size_t size = static_cast<std::size_t>(eol - p);
-        const char kind = p[0];
-        if (size >= 3 && (kind == 'r' || kind == 'w') && p[2] == ' ') {
-            // "rd HEX HOW", "wf HEX", "ri DECIMAL HOW"...
-            std::size_t valueSize = size - 3;
-            char how = 0;
+        if (size >= 3 && (p[0] == 'r' || p[0] == 'w') && p[1] == 'i' && p[2] == ' ') {
+            if (p[0] != kind)
+                continue;
+            std::string_view value(p + 3, size - 3);
+            how = 0;
             if (kind == 'r') {
-                if (valueSize < 3 || p[size - 2] != ' ')
+                if (value.size() < 3 || value[value.size() - 2] != ' ')
                     return false;
-                how = p[size - 1];
+                how = value.back();
+                value.remove_suffix(2);
                 if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
                     return false;
-                valueSize -= 2;
             }
-            Number n;
-            if (!number(p[1], std::string_view(p + 3, valueSize), n))
-                return false;
-            if (kind == 'r')
-                run.reads.push_back({n, how});
-            else
-                run.writes.push_back(n);
-        } else if (size >= 2 && kind == 't' && p[1] == ' ') {
-            if (!unescape(std::string_view(p + 2, size - 2), run.text))
-                return false;
-        } else if (size >= 2 && kind == 'b' && p[1] == ' ') {
-            run.button.assign(p + 2, size - 2);
-        } else if (size != 1 || kind != 'k') {
-            // ("k", the key wait: nothing follows it that a model reads.)
-            return false;
+            return number('i', value, n);
         }
-        p = eol + 1;
+        const bool other = (size >= 2 && (p[0] == 't' || p[0] == 'b') && p[1] == ' ') || (size == 1 && p[0] == 'k');
+        if (!other)
+            return false;
     }
-    return true;
+    return false;
 }
 
 double Dialog::read(char type)
 {
-    if (nextRead_ >= run_.reads.size() || run_.reads[nextRead_].number.type != type) {
+    Number n;
+    char how = 0;
+    if (broken_ || !next('r', reads_, n, how) || n.type != type) {
         broken_ = true;
         return 0;
     }
-    const Read& r = run_.reads[nextRead_++];
-    if (r.how == 'L')
+    if (how == 'L')
         largest_[typeIndex(type)] = true;
-    return r.number.value;
-}
-
-double Dialog::written(char type)
-{
-    if (nextWrite_ >= run_.writes.size() || run_.writes[nextWrite_].type != type) {
-        broken_ = true;
-        return 0;
-    }
-    return run_.writes[nextWrite_++].value;
+    return n.value;
 }
 
 void Dialog::read(char type, std::vector<double>& to)
@@ -253,30 +238,42 @@ void Dialog::read(char type, std::vector<double>& to)
         v = read(type);
 }
 
-void Dialog::written(char type, std::vector<double>& to)
+double Dialog::written(char type)
 {
-    const std::size_t n = to.size();
-    if (n > writesLeft()) {
+    Number n;
+    char how = 0;
+    if (broken_ || !next('w', writes_, n, how) || n.type != type) {
         broken_ = true;
-        return;
+        return 0;
     }
-    const Number* w = run_.writes.data() + nextWrite_;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (w[i].type != type)
-            broken_ = true;
-        to[i] = w[i].value;
-    }
-    nextWrite_ += n;
+    return n.value;
 }
 
 void Dialog::skipWritten(std::size_t count)
 {
-    if (count > writesLeft()) {
-        broken_ = true;
-        nextWrite_ = run_.writes.size();
-        return;
+    Number n;
+    char how = 0;
+    for (std::size_t i = 0; i < count && !broken_; ++i)
+        if (!next('w', writes_, n, how))
+            broken_ = true;
+}
+
+const std::string& Dialog::text()
+{
+    if (!joined_) {
+        joined_ = true;
+        std::string_view rest = records_;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            if (line.substr(0, 2) == "t " && !unescape(line.substr(2), text_))
+                broken_ = true;
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
     }
-    nextWrite_ += count;
+    return text_;
 }
 
 std::string Dialog::readNote() const

@@ -1,6 +1,6 @@
-// The transcript of one run (its format: reference.h), read into the
-// button, the reads and the writes, and walked through by a model of the
-// dialog as the dialog itself walked through them.
+// The transcript of one run (its format: reference.h): its button, and its
+// reads and writes walked through by a model of the dialog as the dialog
+// itself walked through them.
 #pragma once
 
 #include <cstddef>
@@ -17,41 +17,35 @@ struct Number {
     double value = 0;
 };
 
-struct Read {
-    Number number;
-    char how = 'n';  // as in the transcript: n, z, L, e or s
-};
-
 struct Run {
     std::string button;
-    std::vector<Read> reads;
-    std::vector<Number> writes;
-    std::string text;  // every text written, joined
+    std::string_view records;  // every record after the header
 };
 
-// False when the transcript is not one this reader knows.
+// The header and the button; false when the transcript is not one this
+// reader knows. The records are read as the model asks for them.
 bool parse(std::string_view transcript, Run& run);
 
 // The run as a model of its dialog takes it: the reads and the numbers
-// written, each in turn. Asked for more than there are, or for another
-// type, it gives 0 and the run no longer follows the model (broken).
+// written, each in turn, decoded from the records as they are asked for
+// (a run of Linear Eqn at 100 equations holds some 20,000). Asked for
+// more than there are, for another type, or meeting a record it cannot
+// read, it gives 0 and the run no longer follows the model (broken).
 class Dialog {
 public:
-    explicit Dialog(const Run& run) : run_(run) {}
+    explicit Dialog(const Run& run) : records_(run.records), reads_(records_.data()), writes_(records_.data()) {}
 
     double readDouble() { return read('d'); }
     double readFloat() { return read('f'); }
     int readInt() { return static_cast<int>(read('i')); }
+    // The next reads of the type, as many as `to` holds.
+    void read(char type, std::vector<double>& to);
     // The next number written, which must be of the type.
     double written(char type);
-    // The next reads, or numbers written, of the type, as many as `to`
-    // holds.
-    void read(char type, std::vector<double>& to);
-    void written(char type, std::vector<double>& to);
     // Skips the next numbers written, of any type.
     void skipWritten(std::size_t count);
-    std::size_t writesLeft() const { return run_.writes.size() - nextWrite_; }
-    const std::string& text() const { return run_.text; }
+    // Every text written, joined.
+    const std::string& text();
 
     bool broken() const { return broken_; }
     // "" or, when a read met a number beyond its type's range, the words
@@ -60,11 +54,16 @@ public:
 
 private:
     double read(char type);
+    // The next record of the kind ('r' or 'w') from `at` on, moving `at`
+    // past it; false at the end of the records or at one it cannot read.
+    bool next(char kind, const char*& at, Number& n, char& how);
 
-    const Run& run_;
-    std::size_t nextRead_ = 0;
-    std::size_t nextWrite_ = 0;
+    std::string_view records_;
+    const char* reads_;
+    const char* writes_;
     bool broken_ = false;
+    bool joined_ = false;
+    std::string text_;
     bool largest_[3] = {false, false, false};  // by type: d, f, i
 };
 
