@@ -376,12 +376,10 @@ bool LinearSystem::refine(std::size_t level)
         } else {
             next.high = levels_.back().high;
             next.low = levels_.back().low;
-            next.residual = levels_.back().residual;
-            next.rho = levels_.back().rho;
         }
         const double settled = first ? 0x1p-48 : levels_.size() == 1 ? 0x1p-100 : 0x1p-106;
         for (int round = 0; round < (first ? 4 : 3); ++round) {
-            if ((round > 0 || first) && !formResidual(next, !first)) {
+            if (!formResidual(next, !first)) {
                 floating_ = false;
                 return false;
             }
