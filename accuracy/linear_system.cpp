@@ -158,6 +158,29 @@ Interval LinearSystem::component(int i)
     return Interval::rational(exact_[k]->q);
 }
 
+bool LinearSystem::enclose(const std::vector<double>& x, bool exactResidual, std::vector<Interval>& out)
+{
+    if (!triedFloating_) {
+        triedFloating_ = true;
+        floating_ = roundsEachOperation && factor() && invert();
+    }
+    Solution s;
+    s.high = x;
+    s.low.assign(x.size(), 0);
+    if (!floating_ || !formResidual(s, exactResidual) || !bound(s))
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        Interval r;
+        mpfr_set_d(r.lo, x[i], MPFR_RNDN);
+        mpfr_sub_d(r.lo, r.lo, s.error[i], MPFR_RNDD);
+        mpfr_set_d(r.hi, x[i], MPFR_RNDN);
+        mpfr_add_d(r.hi, r.hi, s.error[i], MPFR_RNDU);
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
 bool LinearSystem::factor()
 {
     const std::size_t N = static_cast<std::size_t>(n_);

@@ -30,6 +30,11 @@ public:
     // refinement behind its bound, or -1 for the exact solve.
     int rounds() const { return rounds_; }
 
+    // The proved enclosure of the exact solution around any x, however far
+    // off, with the residual exact or in double: what each level's bound
+    // is, for the tests. False when no bound can be proved here.
+    bool enclose(const std::vector<double>& x, bool exactResidual, std::vector<Interval>& out);
+
 private:
     // An approximate inverse R of A, the diagonal alone or whole, and
     // alpha_i bounding each row's sum_j |(I - R A)_ij|.

@@ -255,6 +255,48 @@ TEST(AccuracyLinearSystem, EveryBoundHoldsTheExactSolution)
     }
 }
 
+// The bound around an approximation chosen to test it: far off, for a
+// system barely dominant (alpha near 1, where R r alone falls short of the
+// error), or the exact solution rounded to doubles, whose residual in
+// double is mostly rounding.
+TEST(AccuracyLinearSystem, TheBoundHoldsAroundAnyApproximation)
+{
+    std::mt19937_64 rng(5);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 2 + static_cast<int>(rng() % 10);
+        System s = randomSystem(rng, n, false, false);
+        for (int i = 0; i < n; ++i) {
+            double off = 0;
+            for (int j = 0; j < n; ++j)
+                if (j != i)
+                    off += std::fabs(s.a[static_cast<std::size_t>(i * n + j)]);
+            s.a[static_cast<std::size_t>(i * n + i)] = static_cast<float>(off * (1.02 + 0.1 * (trial % 3)) + 1e-3);
+        }
+        accuracy::LinearSystem system(n, s.a, s.b);
+        accuracy::setPrecision(4096);
+        std::vector<Interval> exact;
+        for (int i = 0; i < n; ++i)
+            exact.push_back(system.component(i));
+        accuracy::setPrecision(128);
+        std::vector<double> x(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double v = mpfr_get_d(exact[static_cast<std::size_t>(i)].lo, MPFR_RNDN);
+            const double off = trial % 2 ? 1e-3 * (static_cast<double>(rng() % 2001) / 1000 - 1) : 0;
+            x[static_cast<std::size_t>(i)] = v * (1 + off);
+        }
+        std::vector<Interval> bound;
+        for (bool exactResidual : {false, true}) {
+            ASSERT_TRUE(system.enclose(x, exactResidual, bound)) << "trial " << trial;
+            for (int i = 0; i < n; ++i) {
+                const Interval& b = bound[static_cast<std::size_t>(i)];
+                const Interval& e = exact[static_cast<std::size_t>(i)];
+                EXPECT_TRUE(mpfr_lessequal_p(b.lo, e.lo) && mpfr_lessequal_p(e.hi, b.hi))
+                    << "trial " << trial << ", component " << i << (exactResidual ? ", exact residual" : "");
+            }
+        }
+    }
+}
+
 TEST(AccuracyLinearSystem, SingularSystemsHaveNoSolution)
 {
     // Twice the first row, and a zero column.
