@@ -8,7 +8,8 @@ cases run with --accuracy and name the report's lines, in order:
 
 NAME is the line's name ("Cosine of x"); TRUTH a Python expression of the
 true value (helpers below: d("0.1") and f("0.1") are a reply as a double
-and as a float read it, exactly; cosd(x) the cosine of x degrees...), or
+and as a float read it, exactly; largest the largest double; cosd(x) the
+cosine of x degrees...), or
 "none" where there is none; TYPE the type whose ulp counts (double, float
 or int); WORDS, text the rest of the line must hold. A case with no line
 wants no report at all. The output lines of a case are not compared (the
@@ -32,6 +33,7 @@ import math
 import pathlib
 import re
 import struct
+import sys
 
 import mpmath
 import pytest
@@ -127,7 +129,7 @@ def cubic(a, b, c, dd):
 
 
 NAMESPACE = {name: value for name, value in vars(mpmath).items() if not name.startswith("_")}
-NAMESPACE.update(d=d, f=f, as_float32=as_float32, m=m, deg=deg, cosd=cosd, sind=sind, tand=tand,
+NAMESPACE.update(largest=Fraction(sys.float_info.max), d=d, f=f, as_float32=as_float32, m=m, deg=deg, cosd=cosd, sind=sind, tand=tand,
                  degrees=degrees, solve=solve, cubic=cubic, Fraction=Fraction, factorial=math.factorial,
                  comb=math.comb, perm=math.perm)
 
