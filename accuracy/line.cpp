@@ -5,14 +5,17 @@
 // functions are correctly rounded in the direction asked. A figure of the
 // line (the true value to six or more digits, the relative error, the ulp
 // count) is written only when both ends of the interval give the same
-// text; MPFR's conversion to decimal (mpfr_get_str) rounds the exact value
-// of an end correctly, so that text is the correct rounding of the true
-// value itself. When the ends differ, the true value lies too close to a
-// rounding boundary for the precision, and the whole line is worked out
-// again at twice the precision, from 128 bits up to 65536; a true value
-// exactly on a boundary (a decimal tie such as 0.125 to two digits) can only
-// come from an exact interval, and is rounded to even. So no figure is ever
-// rounded twice, and none is written that the precision did not decide.
+// text. An end's decimal digits are exact (digitsOf: the end as an integer
+// times a power of two, scaled by a power of ten in GMP's integers, cut to
+// some digits with a note of whatever nonzero was cut), so rounding them
+// to fewer is exact, to nearest, ties to even; that text, the same from
+// both ends, is then the correct rounding of the true value. When the ends
+// differ, the true value lies too close to a rounding boundary for the
+// precision, and the whole line is worked out again at twice the precision,
+// from 128 bits up to 65536; a true value exactly on a boundary (a decimal
+// tie such as 0.125 to two digits) can only come from an exact interval, and
+// is rounded to even. So no figure is ever rounded twice, and none is
+// written that the precision did not decide.
 #include "accuracy/line.h"
 
 #include <charconv>

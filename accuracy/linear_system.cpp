@@ -5,7 +5,7 @@
 // The solve in floating point, for n up to 100 in a fraction of the
 // dialog's own time:
 //
-// 1. The LU factors of A with partial pivoting, in double, for the
+// 1. The LU factors of A with partial pivoting, in float, for the
 //    refinement below. Nothing depends on their accuracy.
 // 2. R, an approximate inverse of A, and for each row i a bound alpha_i on
 //    sum_j |(I - R A)_ij|. R is the inverse of A's diagonal when that gives
@@ -19,13 +19,14 @@
 //    the least subnormal for products that underflow); the row sums of
 //    |R| |A| are |R| (|A| 1). With alpha = max alpha_i < 1, R A is
 //    invertible, and so is A: the system is not singular.
-// 3. x = the solve with the factors, as the sum of two doubles; the
-//    residual r = b - A x formed exactly up to a bounded last rounding
-//    (each product of a float and a double split into two halves that
-//    multiply exactly, Veltkamp's split; the sums by Knuth's TwoSum, exact;
-//    their error terms summed, within gamma_3n times the sum of their
-//    magnitudes); and its bound rho. Each refinement adds the solve of r
-//    with the factors to x.
+// 3. x = the solve of b with the factors, refined by solves of the residual
+//    r = b - A x. At the first level x is a double and r is formed in
+//    double, within gamma_(n+1) (|b| + |A| |x|); at the later levels x is
+//    the sum of two doubles and r is formed exactly up to a bounded last
+//    rounding (each product of a float and a double split into two halves
+//    that multiply exactly, Veltkamp's split; the sums by Knuth's TwoSum,
+//    exact; their error terms summed, within gamma_3n times the sum of their
+//    magnitudes). rho is r's bound.
 // 4. The bound: the error e = x* - x of the exact solution x* satisfies
 //    e = R r* + (I - R A) e (r* the exact residual), so with
 //    z = |R r| + gamma_n |R| |r| + |R| rho,
@@ -34,10 +35,10 @@
 //    nonnegative terms, with fewer than 10^5 roundings, and enlarged by a
 //    factor 1 + 2^-20 and 2^-1000, which covers their own rounding.
 //
-// The first precision takes x with no refinement (about 1e-15 of the
-// solution off, for a well-conditioned system: enough to decide the
-// figures of a float's error), each doubling one round more, up to two;
-// beyond, the exact solve.
+// The first precision takes x refined in double to about 2^-48 of it
+// (enough, for a well-conditioned system, to decide the figures of a float's
+// error); each doubling up to 512 bits takes it up to three rounds further,
+// to about 2^-100 and then 2^-106; beyond, the exact solve.
 //
 // The bounds hold for IEEE arithmetic rounding each operation once to its
 // type (and for the split, no overflow: the solve gives up beyond 2^995).
