@@ -8,6 +8,17 @@ namespace accuracy {
 
 namespace {
 
+// The object's bits as another type of the same size (std::bit_cast, which
+// not every C++ library of the web build has).
+template <typename To, typename From>
+To bitsAs(From v)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &v, sizeof to);
+    return to;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -57,13 +68,6 @@ bool hexAt(const char* p, std::uint64_t& bits)
     return ok;
 }
 
-bool hexBits(std::string_view s, std::size_t digits, std::uint64_t& bits)
-{
-    if (s.size() != digits)
-        return false;
-    return digits == 16 ? hexAt<16>(s.data(), bits) : hexAt<8>(s.data(), bits);
-}
-
 bool decimalInt(std::string_view s, double& value)
 {
     const bool negative = !s.empty() && s[0] == '-';
@@ -83,29 +87,6 @@ bool decimalInt(std::string_view s, double& value)
         return false;
     value = static_cast<double>(v);
     return true;
-}
-
-// "d HEX", "f HEX" or "i DECIMAL": the type and the number.
-bool number(char type, std::string_view value, Number& n)
-{
-    n.type = type;
-    std::uint64_t bits = 0;
-    switch (type) {
-    case 'd':
-        if (!hexBits(value, 16, bits))
-            return false;
-        n.value = std::bit_cast<double>(bits);
-        return true;
-    case 'f':
-        if (!hexBits(value, 8, bits))
-            return false;
-        n.value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-        return true;
-    case 'i':
-        return decimalInt(value, n.value);
-    default:
-        return false;
-    }
 }
 
 bool unescape(std::string_view s, std::string& out)
@@ -187,8 +168,8 @@ bool Dialog::next(char kind, const char*& at, Number& n, char& how)
             if (!(isDouble ? hexAt<16>(p + 3, bits) : hexAt<8>(p + 3, bits)))
                 return false;
             n.type = p[1];
-            n.value = isDouble ? std::bit_cast<double>(bits)
-                               : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+            n.value = isDouble ? bitsAs<double>(bits)
+                               : static_cast<double>(bitsAs<float>(static_cast<std::uint32_t>(bits)));
             how = read ? after[1] : 0;
             return !read || how == 'n' || how == 'z' || how == 'L' || how == 'e' || how == 's';
         }
@@ -210,7 +191,8 @@ bool Dialog::next(char kind, const char*& at, Number& n, char& how)
                 if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
                     return false;
             }
-            return number('i', value, n);
+            n.type = 'i';
+            return decimalInt(value, n.value);
         }
         const bool other = (size >= 2 && (p[0] == 't' || p[0] == 'b') && p[1] == ' ') || (size == 1 && p[0] == 'k');
         if (!other)

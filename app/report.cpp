@@ -14,6 +14,17 @@
 
 namespace {
 
+// The object's bits as another type of the same size (std::bit_cast, which
+// not every C++ library of the web build has).
+template <typename To, typename From>
+To bitsAs(From v)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &v, sizeof to);
+    return to;
+}
+
 // The transcript, record by record as the console tells them. Linear Eqn
 // at 100 equations makes some 30,000 records, so each is written straight
 // into a buffer that grows ahead of them (and is never cleared first).
@@ -39,11 +50,11 @@ public:
     }
 
     void read(int v, console::ReadOutcome how) override { decimal('r', v, how); }
-    void read(float v, console::ReadOutcome how) override { bits<8>('r', 'f', std::bit_cast<std::uint32_t>(v), how); }
-    void read(double v, console::ReadOutcome how) override { bits<16>('r', 'd', std::bit_cast<std::uint64_t>(v), how); }
+    void read(float v, console::ReadOutcome how) override { bits<8>('r', 'f', bitsAs<std::uint32_t>(v), how); }
+    void read(double v, console::ReadOutcome how) override { bits<16>('r', 'd', bitsAs<std::uint64_t>(v), how); }
     void wrote(int v) override { decimal('w', v, std::nullopt); }
-    void wrote(float v) override { bits<8>('w', 'f', std::bit_cast<std::uint32_t>(v), std::nullopt); }
-    void wrote(double v) override { bits<16>('w', 'd', std::bit_cast<std::uint64_t>(v), std::nullopt); }
+    void wrote(float v) override { bits<8>('w', 'f', bitsAs<std::uint32_t>(v), std::nullopt); }
+    void wrote(double v) override { bits<16>('w', 'd', bitsAs<std::uint64_t>(v), std::nullopt); }
     void wrote(std::string_view s) override
     {
         // Blanks, tabs and line ends alone only lay the numbers out.
@@ -158,7 +169,7 @@ private:
 
     // A megabyte to start with, which the heaviest dialog does not fill (the
     // pages are only touched as they are written).
-    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(1 << 20);
+    std::unique_ptr<char[]> buffer_{new char[1 << 20]};
     std::size_t size_ = 1 << 20;
     std::size_t used_ = 0;
     bool inText_ = false;

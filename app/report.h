@@ -24,10 +24,10 @@ void dialogStarts(const char* label);
 // full.
 bool finish();
 
-// The reference's report for the transcript (a C string): its lines, each ended by
-// "\n". False, with why (one line), when the reference cannot be had. The
-// native program loads it as a module (app/reference_module.cpp); the web
-// page fetches its own build of it.
+// The reference's report for the transcript (a C string): its lines, each
+// ended by "\n". False, with why (one line), when the reference cannot be
+// had. The native program loads it as a module (app/reference_module.cpp);
+// the web page fetches its own build of it.
 bool reference(const char* transcript, std::string& lines, std::string& why);
 
 } // namespace report
