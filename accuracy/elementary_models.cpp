@@ -123,7 +123,7 @@ void arithmeticDialog(Dialog& dialog, Lines& lines)
     // a division by 0, which has no value).
     if (c - c != 0 && a - a == 0 && b - b == 0 && c == c && !(I == 3 && b == 0))
         cause += ", which is beyond the largest double";
-    lines.push_back({row.name, {c, Type::double_}, [row, a, b] { return row.truth(a, b); },
+    lines.push_back({row.name, {c, Type::double_}, [a, b] { return arithmetic[I].truth(a, b); },
                      cause + dialog.readNote()});
 }
 
@@ -317,7 +317,7 @@ void functionDialog(Dialog& dialog, Lines& lines)
     const Elementary& row = functions[I];
     const double x = dialog.readDouble();
     const double r = dialog.written('d');
-    lines.push_back({row.name, {r, row.type}, [row, x] { return row.truth(Interval(x)); },
+    lines.push_back({row.name, {r, row.type}, [x] { return functions[I].truth(Interval(x)); },
                      row.cause(x) + dialog.readNote()});
 }
 

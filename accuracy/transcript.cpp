@@ -63,7 +63,7 @@ bool hexAt(const char* p, std::uint64_t& bits)
         bits = low;
         return ok;
     }
-    const bool ok = eightHex(p, high) & eightHex(p + 8, low);
+    const bool ok = eightHex(p, high) && eightHex(p + 8, low);
     bits = static_cast<std::uint64_t>(high) << 32 | low;
     return ok;
 }
