@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "common/fail.h"
-#include "platform/kit.h"
+#include "platform/kit_choice.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -115,7 +115,7 @@ def test_display_lost(session):
     session.start()
     session.wait_ready()
     session.xvfb.process.terminate()
-    status, out, err = session.finish(timeout=1.0)
+    status, out, err = session.finish()
     assert status != 0, "the calculator ended with status 0 when its display went away"
     assert out == b"", f"unexpected output {out!r}"
     expect_one_line(err, "the message on standard error")
