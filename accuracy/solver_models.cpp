@@ -380,11 +380,12 @@ void linearModel(Dialog& dialog, Lines& lines)
     dialog.read('f', b);
     // The reduced system: a row with an infinity or a not-a-number shows
     // where a zero pivot was met.
+    std::vector<double> reduced(N * (N + 1));
+    dialog.written('f', reduced);
     int zeroPivot = -1;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= n; ++j)
-            if (!finite(dialog.written('f')) && zeroPivot < 0)
-                zeroPivot = i;
+    for (std::size_t k = 0; k < reduced.size() && zeroPivot < 0; ++k)
+        if (!finite(reduced[k]))
+            zeroPivot = static_cast<int>(k / (N + 1));
     std::string cause = "Gaussian elimination without pivoting and back substitution, every value stored as a float";
     if (zeroPivot >= 0)
         cause += "; a zero pivot in row " + std::to_string(zeroPivot) +

@@ -1,23 +1,13 @@
 #include "accuracy/transcript.h"
+#include "common/bit_cast.h"
 
-#include <bit>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace accuracy {
 
 namespace {
-
-// The object's bits as another type of the same size (std::bit_cast, which
-// not every C++ library of the web build has).
-template <typename To, typename From>
-To bitsAs(From v)
-{
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
-    std::memcpy(&to, &v, sizeof to);
-    return to;
-}
 
 int hexDigit(char c)
 {
@@ -30,63 +20,47 @@ int hexDigit(char c)
     return -1;
 }
 
-// The eight hexadecimal digits at p, in lower case as the program writes
-// them, most significant first: all eight bytes at once, each made a nibble
-// ('0' to '9' keep their low four bits, 'a' to 'f' theirs plus 9), then the
-// nibbles packed. They are digits when writing the value back gives the
-// same bytes.
-bool eightHex(const char* p, std::uint32_t& bits)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::little)
-        w = __builtin_bswap64(w);
-    const std::uint64_t nibbles = (w & 0x0F0F0F0F0F0F0F0F) + ((w >> 6) & 0x0101010101010101) * 9;
-    const std::uint64_t written =
-        (nibbles & 0x0F0F0F0F0F0F0F0F) + 0x3030303030303030 +
-        ((((nibbles & 0x0F0F0F0F0F0F0F0F) + 0x0606060606060606) >> 4) & 0x0101010101010101) * 0x27;
-    std::uint64_t x = nibbles & 0x0F0F0F0F0F0F0F0F;
-    x = (x | x >> 4) & 0x00FF00FF00FF00FF;
-    x = (x | x >> 8) & 0x0000FFFF0000FFFF;
-    x = (x | x >> 16) & 0x00000000FFFFFFFF;
-    bits = static_cast<std::uint32_t>(x);
-    return written == w;
-}
-
-// DIGITS (8 or 16) hexadecimal digits at p.
-template <int Digits>
-bool hexAt(const char* p, std::uint64_t& bits)
-{
-    std::uint32_t high = 0, low = 0;
-    if (Digits == 8) {
-        const bool ok = eightHex(p, low);
-        bits = low;
-        return ok;
+// The base64 digits' values by character, 64 for none.
+struct Base64 {
+    unsigned char value[256];
+    constexpr Base64() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = 64;
+        const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(digits[i])] = static_cast<unsigned char>(i);
     }
-    const bool ok = eightHex(p, high) && eightHex(p + 8, low);
-    bits = static_cast<std::uint64_t>(high) << 32 | low;
-    return ok;
-}
+};
+constexpr Base64 base64;
 
-bool decimalInt(std::string_view s, double& value)
+// The bytes of the base64 text, padding and all; false for anything else.
+bool decode(std::string_view text, std::vector<unsigned char>& bytes)
 {
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative)
-        s.remove_prefix(1);
-    if (s.empty() || s.size() > 10)
-        return false;
-    long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
+    if (text.empty() || text.size() % 4 != 0) {
+        bytes.clear();
+        return text.empty();
     }
-    if (negative)
-        v = -v;
-    if (v < -2147483648LL || v > 2147483647LL)
-        return false;
-    value = static_cast<double>(v);
-    return true;
+    const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+    bytes.resize(text.size() / 4 * 3);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned char* out = bytes.data();
+    unsigned bad = 0;
+    const auto group = [&](unsigned v0, unsigned v1, unsigned v2, unsigned v3) {
+        bad |= v0 | v1 | v2 | v3;
+        const unsigned g = v0 << 18 | v1 << 12 | v2 << 6 | v3;
+        out[0] = static_cast<unsigned char>(g >> 16);
+        out[1] = static_cast<unsigned char>(g >> 8);
+        out[2] = static_cast<unsigned char>(g);
+        out += 3;
+    };
+    const unsigned char* const last = in + text.size() - 4;
+    for (; in < last; in += 4)
+        group(base64.value[in[0]], base64.value[in[1]], base64.value[in[2]], base64.value[in[3]]);
+    group(base64.value[in[0]], base64.value[in[1]], padding == 2 ? 0 : base64.value[in[2]],
+          padding >= 1 ? 0 : base64.value[in[3]]);
+    bytes.resize(bytes.size() - padding);
+    return bad < 64;
 }
 
 bool unescape(std::string_view s, std::string& out)
@@ -149,95 +123,124 @@ bool parse(std::string_view transcript, Run& run)
     return true;
 }
 
-bool Dialog::next(char kind, const char*& at, Number& n, char& how)
+bool Dialog::refill(char kind, Cursor& c)
 {
     const char* const end = records_.data() + records_.size();
-    while (at < end) {
-        const char* p = at;
-        // The records of a float or a double have one length.
-        if ((p[0] == 'r' || p[0] == 'w') && end - p >= 3 && (p[1] == 'f' || p[1] == 'd') && p[2] == ' ') {
-            const bool isDouble = p[1] == 'd';
-            const bool read = p[0] == 'r';
-            const char* after = p + 3 + (isDouble ? 16 : 8);
-            if (end - after < (read ? 3 : 1) || (read ? after[0] != ' ' || after[2] != '\n' : after[0] != '\n'))
-                return false;
-            at = after + (read ? 3 : 1);
-            if (p[0] != kind)
-                continue;
-            std::uint64_t bits = 0;
-            if (!(isDouble ? hexAt<16>(p + 3, bits) : hexAt<8>(p + 3, bits)))
-                return false;
-            n.type = p[1];
-            n.value = isDouble ? bitsAs<double>(bits)
-                               : static_cast<double>(bitsAs<float>(static_cast<std::uint32_t>(bits)));
-            how = read ? after[1] : 0;
-            return !read || how == 'n' || how == 'z' || how == 'L' || how == 'e' || how == 's';
-        }
+    while (c.at < end) {
+        const char* p = c.at;
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!eol)
             return false;
-        at = eol + 1;
-        const std::size_t size = static_cast<std::size_t>(eol - p);
-        if (size >= 3 && (p[0] == 'r' || p[0] == 'w') && p[1] == 'i' && p[2] == ' ') {
-            if (p[0] != kind)
+        c.at = eol + 1;
+        const std::string_view line(p, static_cast<std::size_t>(eol - p));
+        if (line.size() >= 3 && (line[0] == 'r' || line[0] == 'w') && line[2] == ' ') {
+            if (line[0] != kind)
                 continue;
-            std::string_view value(p + 3, size - 3);
-            how = 0;
+            const char type = line[1];
+            if (type != 'd' && type != 'f' && type != 'i')
+                return false;
+            std::string_view digits = line.substr(3);
+            char how = 0;
             if (kind == 'r') {
-                if (value.size() < 3 || value[value.size() - 2] != ' ')
+                if (digits.size() < 2 || digits[1] != ' ')
                     return false;
-                how = value.back();
-                value.remove_suffix(2);
+                how = digits[0];
                 if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
                     return false;
+                digits.remove_prefix(2);
             }
-            n.type = 'i';
-            return decimalInt(value, n.value);
+            if (!decode(digits, c.bytes) || c.bytes.size() % (type == 'd' ? 8 : 4) != 0)
+                return false;
+            c.next = 0;
+            c.type = type;
+            c.how = how;
+            return true;
         }
-        const bool other = (size >= 2 && (p[0] == 't' || p[0] == 'b') && p[1] == ' ') || (size == 1 && p[0] == 'k');
+        const bool other = (line.size() >= 2 && (line[0] == 't' || line[0] == 'b') && line[1] == ' ') || line == "k";
         if (!other)
             return false;
     }
     return false;
 }
 
+bool Dialog::take(char kind, Cursor& c, char type, double* to, std::size_t count)
+{
+    if (broken_)
+        return false;
+    while (count > 0) {
+        if (c.next >= c.bytes.size()) {
+            if (!refill(kind, c)) {
+                broken_ = true;
+                return false;
+            }
+            continue;
+        }
+        if (c.type != type) {
+            broken_ = true;
+            return false;
+        }
+        const std::size_t size = type == 'd' ? 8 : 4;
+        const std::size_t k = std::min(count, (c.bytes.size() - c.next) / size);
+        const unsigned char* p = c.bytes.data() + c.next;
+        // Least significant byte first.
+        if (type == 'd') {
+            for (std::size_t i = 0; i < k; ++i, p += 8) {
+                std::uint64_t bits = 0;
+                for (int j = 7; j >= 0; --j)
+                    bits = bits << 8 | p[j];
+                to[i] = bitwise::cast<double>(bits);
+            }
+        } else {
+            for (std::size_t i = 0; i < k; ++i, p += 4) {
+                const std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                           std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+                to[i] = type == 'f' ? static_cast<double>(bitwise::cast<float>(bits))
+                                    : static_cast<double>(bitwise::cast<std::int32_t>(bits));
+            }
+        }
+        if (c.how == 'L')
+            largest_[typeIndex(type)] = true;
+        c.next += k * size;
+        to += k;
+        count -= k;
+    }
+    return true;
+}
+
 double Dialog::read(char type)
 {
-    Number n;
-    char how = 0;
-    if (broken_ || !next('r', reads_, n, how) || n.type != type) {
-        broken_ = true;
-        return 0;
-    }
-    if (how == 'L')
-        largest_[typeIndex(type)] = true;
-    return n.value;
+    double v = 0;
+    return take('r', reads_, type, &v, 1) ? v : 0;
 }
 
 void Dialog::read(char type, std::vector<double>& to)
 {
-    for (double& v : to)
-        v = read(type);
+    if (!take('r', reads_, type, to.data(), to.size()))
+        std::fill(to.begin(), to.end(), 0.0);
 }
 
 double Dialog::written(char type)
 {
-    Number n;
-    char how = 0;
-    if (broken_ || !next('w', writes_, n, how) || n.type != type) {
-        broken_ = true;
-        return 0;
-    }
-    return n.value;
+    double v = 0;
+    return take('w', writes_, type, &v, 1) ? v : 0;
+}
+
+void Dialog::written(char type, std::vector<double>& to)
+{
+    if (!take('w', writes_, type, to.data(), to.size()))
+        std::fill(to.begin(), to.end(), 0.0);
 }
 
 void Dialog::skipWritten(std::size_t count)
 {
-    Number n;
-    char how = 0;
-    for (std::size_t i = 0; i < count && !broken_; ++i)
-        if (!next('w', writes_, n, how))
-            broken_ = true;
+    for (std::size_t i = 0; i < count && !broken_; ++i) {
+        while (writes_.next >= writes_.bytes.size())
+            if (!refill('w', writes_)) {
+                broken_ = true;
+                return;
+            }
+        writes_.next += writes_.type == 'd' ? 8 : 4;
+    }
 }
 
 const std::string& Dialog::text()

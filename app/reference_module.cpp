@@ -9,13 +9,13 @@
 
 namespace report {
 
-bool reference(const char* transcript, std::string& lines, std::string& why)
+bool reference(const std::string& transcript, std::string& lines, std::string& why)
 {
     using Entry = decltype(&calculator_accuracy_report);
     const auto entry = reinterpret_cast<Entry>(module::load("accuracy", "calculator_accuracy_report", why));
     if (!entry)
         return false;
-    char* text = entry(transcript);
+    char* text = entry(transcript.c_str());
     if (!text) {
         why = "the reference ran out of memory";
         return false;

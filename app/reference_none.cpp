@@ -4,7 +4,7 @@
 
 namespace report {
 
-bool reference(const char*, std::string&, std::string& why)
+bool reference(const std::string&, std::string&, std::string& why)
 {
     why = "this build has no reference";
     return false;

@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include "common/bit_cast.h"
 #include "common/console.h"
 #include "common/fail.h"
 
@@ -11,23 +12,16 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The object's bits as another type of the same size (std::bit_cast, which
-// not every C++ library of the web build has).
-template <typename To, typename From>
-To bitsAs(From v)
-{
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
-    std::memcpy(&to, &v, sizeof to);
-    return to;
-}
-
-// The transcript, record by record as the console tells them. Linear Eqn
-// at 100 equations makes some 30,000 records, so each is written straight
-// into a buffer that grows ahead of them (and is never cleared first).
+// The transcript, record by record as the console tells them, written
+// straight into a buffer that grows ahead of them (and is never cleared
+// first). The numbers read or written one after another, with the same
+// type (and for reads the same outcome), share one record: their bytes in
+// base64, as they come. Linear Eqn at 100 equations reads 10,100 numbers
+// and writes 10,300.
 class Transcript : public console::Recorder {
 public:
     Transcript() { put("calculator-transcript 1\n"); }
@@ -49,12 +43,15 @@ public:
         return buffer_.get();
     }
 
-    void read(int v, console::ReadOutcome how) override { decimal('r', v, how); }
-    void read(float v, console::ReadOutcome how) override { bits<8>('r', 'f', bitsAs<std::uint32_t>(v), how); }
-    void read(double v, console::ReadOutcome how) override { bits<16>('r', 'd', bitsAs<std::uint64_t>(v), how); }
-    void wrote(int v) override { decimal('w', v, std::nullopt); }
-    void wrote(float v) override { bits<8>('w', 'f', bitsAs<std::uint32_t>(v), std::nullopt); }
-    void wrote(double v) override { bits<16>('w', 'd', bitsAs<std::uint64_t>(v), std::nullopt); }
+    void read(int v, console::ReadOutcome how) override
+    {
+        number('r', 'i', how, static_cast<std::uint32_t>(v), 4);
+    }
+    void read(float v, console::ReadOutcome how) override { number('r', 'f', how, bitwise::cast<std::uint32_t>(v), 4); }
+    void read(double v, console::ReadOutcome how) override { number('r', 'd', how, bitwise::cast<std::uint64_t>(v), 8); }
+    void wrote(int v) override { number('w', 'i', std::nullopt, static_cast<std::uint32_t>(v), 4); }
+    void wrote(float v) override { number('w', 'f', std::nullopt, bitwise::cast<std::uint32_t>(v), 4); }
+    void wrote(double v) override { number('w', 'd', std::nullopt, bitwise::cast<std::uint64_t>(v), 8); }
     void wrote(std::string_view s) override
     {
         // Blanks, tabs and line ends alone only lay the numbers out.
@@ -63,12 +60,12 @@ public:
             layout = layout && (c == ' ' || c == '\t' || c == '\n');
         if (layout)
             return;
-        char* at = room(4 * s.size() + 2);
-        if (!inText_) {
-            *at++ = 't';
-            *at++ = ' ';
-            inText_ = true;
+        if (open_ != Open::text) {
+            close();
+            put("t ");
+            open_ = Open::text;
         }
+        char* at = room(4 * s.size());
         static const char hex[] = "0123456789abcdef";
         for (char ch : s) {
             const unsigned char c = static_cast<unsigned char>(ch);
@@ -96,12 +93,13 @@ public:
 
 private:
     using How = std::optional<console::ReadOutcome>;
+    enum class Open { none, text, numbers };
 
-    // Room for `size` more bytes, with one to spare for the end of a text.
+    // Room for `size` more bytes, with some to spare for a record's end.
     char* room(std::size_t size)
     {
-        if (size_ - used_ < size + 1) [[unlikely]] {
-            const std::size_t bigger = (size_ + size + 1) * 2;
+        if (size_ - used_ < size + 8) [[unlikely]] {
+            const std::size_t bigger = (size_ + size + 8) * 2;
             std::unique_ptr<char[]> grown(new char[bigger]);
             std::memcpy(grown.get(), buffer_.get(), used_);
             buffer_ = std::move(grown);
@@ -109,12 +107,15 @@ private:
         }
         return buffer_.get() + used_;
     }
+    // Ends the record still open: a text, or numbers, whose bytes go in
+    // base64 now.
     void close()
     {
-        if (inText_) {
+        if (open_ == Open::numbers)
+            encode();
+        if (open_ != Open::none)
             buffer_[used_++] = '\n';
-            inText_ = false;
-        }
+        open_ = Open::none;
     }
     void put(std::string_view s)
     {
@@ -122,57 +123,76 @@ private:
         std::memcpy(room(s.size()), s.data(), s.size());
         used_ += s.size();
     }
-    // "rd HEX HOW", "wi DECIMAL" and the others.
-    void decimal(char kind, int v, How how)
-    {
-        close();
-        char* at = room(24);
-        at[0] = kind;
-        at[1] = 'i';
-        at[2] = ' ';
-        finish(std::to_chars(at + 3, at + 16, v).ptr, how);
-    }
-    // The bits as hexadecimal digits, most significant first: each nibble
-    // spread to a byte of its own, then made a digit, eight at a time.
-    template <int Digits>
-    void bits(char kind, char type, std::uint64_t v, How how)
-    {
-        close();
-        char* at = room(24);
-        at[0] = kind;
-        at[1] = type;
-        at[2] = ' ';
-        for (int half = Digits / 8 - 1; half >= 0; --half, v >>= 32) {
-            std::uint64_t x = v & 0xFFFFFFFF;
-            x = (x | x << 16) & 0x0000FFFF0000FFFF;
-            x = (x | x << 8) & 0x00FF00FF00FF00FF;
-            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0F;
-            // 0 to 9 become '0' to '9', 10 to 15 'a' to 'f'.
-            x = x + 0x3030303030303030 + (((x + 0x0606060606060606) >> 4) & 0x0101010101010101) * 0x27;
-            // The first digit in the highest byte: stored in memory first.
-            if constexpr (std::endian::native == std::endian::little)
-                x = __builtin_bswap64(x);
-            std::memcpy(at + 3 + 8 * half, &x, 8);
-        }
-        finish(at + 3 + Digits, how);
-    }
-    void finish(char* end, How how)
+    // "rf n BASE64": the record goes on while the numbers are alike. Their
+    // bytes wait in `bytes_`, least significant first, until it ends.
+    void number(char kind, char type, How how, std::uint64_t bits, int size)
     {
         static const char codes[] = {'n', 'z', 'L', 'e', 's'};
-        if (how) {
-            *end++ = ' ';
-            *end++ = codes[static_cast<int>(*how)];
+        const char code = how ? codes[static_cast<int>(*how)] : 0;
+        if (open_ != Open::numbers || kind_ != kind || type_ != type || code_ != code) [[unlikely]] {
+            close();
+            char* at = room(8);
+            *at++ = kind;
+            *at++ = type;
+            *at++ = ' ';
+            if (code) {
+                *at++ = code;
+                *at++ = ' ';
+            }
+            used_ = static_cast<std::size_t>(at - buffer_.get());
+            open_ = Open::numbers;
+            kind_ = kind;
+            type_ = type;
+            code_ = code;
         }
-        *end++ = '\n';
-        used_ = static_cast<std::size_t>(end - buffer_.get());
+        if (bytes_.size() - pending_ < 8) [[unlikely]]
+            bytes_.resize(bytes_.size() * 2);
+        unsigned char* at = bytes_.data() + pending_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &bits, 8);
+        } else {
+            for (int i = 0; i < 8; ++i, bits >>= 8)
+                at[i] = static_cast<unsigned char>(bits);
+        }
+        pending_ += static_cast<std::size_t>(size);
     }
+    // The waiting bytes in base64, three to four digits, with its padding.
+    void encode()
+    {
+        const unsigned char* in = bytes_.data();
+        const std::size_t whole = pending_ / 3 * 3;
+        char* at = room(pending_ / 3 * 4 + 4);
+        for (std::size_t i = 0; i < whole; i += 3, at += 4) {
+            const std::uint32_t group = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+            at[0] = base64[group >> 18];
+            at[1] = base64[group >> 12 & 63];
+            at[2] = base64[group >> 6 & 63];
+            at[3] = base64[group & 63];
+        }
+        if (const std::size_t left = pending_ - whole) {
+            const std::uint32_t group =
+                std::uint32_t(in[whole]) << 16 | (left == 2 ? std::uint32_t(in[whole + 1]) << 8 : 0);
+            at[0] = base64[group >> 18];
+            at[1] = base64[group >> 12 & 63];
+            at[2] = left == 2 ? base64[group >> 6 & 63] : '=';
+            at[3] = '=';
+            at += 4;
+        }
+        used_ = static_cast<std::size_t>(at - buffer_.get());
+        pending_ = 0;
+    }
+
+    static constexpr char base64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
     // A megabyte to start with, which the heaviest dialog does not fill (the
     // pages are only touched as they are written).
     std::unique_ptr<char[]> buffer_{new char[1 << 20]};
     std::size_t size_ = 1 << 20;
     std::size_t used_ = 0;
-    bool inText_ = false;
+    Open open_ = Open::none;
+    char kind_ = 0, type_ = 0, code_ = 0;
+    std::vector<unsigned char> bytes_ = std::vector<unsigned char>(1 << 16);
+    std::size_t pending_ = 0;
     bool started_ = false;
 };
 

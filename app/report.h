@@ -16,18 +16,19 @@ void enable();
 // is not recorded.
 void dialogStarts(const char* label);
 
-// Writes the report of the dialog that ran, once: at the dialog's key wait,
-// after which it writes nothing, or as the program ends (app/streams.cpp),
-// standard output written out first. Nothing when no dialog ran or the run
+// Writes the report of the dialog that ran, once, standard output written
+// out first: at the dialog's key wait, after which it writes nothing, or
+// when the dialog returns (app/main.cpp), or as the program ends when the
+// dialog ends the run itself (app/streams.cpp). Nothing when no dialog ran or the run
 // is not recorded. When the reference cannot be loaded, one line on
 // standard error says so. False when the report could not be written in
 // full.
 bool finish();
 
-// The reference's report for the transcript (a C string): its lines, each
-// ended by "\n". False, with why (one line), when the reference cannot be
-// had. The native program loads it as a module (app/reference_module.cpp);
-// the web page fetches its own build of it.
-bool reference(const char* transcript, std::string& lines, std::string& why);
+// The reference's report for the transcript: its lines, each ended by
+// "\n". False, with why (one line), when the reference cannot be had. The
+// native program loads it as a module (app/reference_module.cpp); the web
+// page fetches its own build of it.
+bool reference(const std::string& transcript, std::string& lines, std::string& why);
 
 } // namespace report
