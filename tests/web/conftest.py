@@ -6,6 +6,7 @@ CTest sets, for each test file (tests/web/CMakeLists.txt):
   WEB_PAGE             the built page (build-web/page)
   KEYPAD_TABLE         the keypad table the web build wrote
   CHROMIUM             Chromium, when not the one on PATH
+  AXE_CORE             axe-core's axe.min.js (build-web/axe/node_modules/...)
 
 Run by hand, a variable left unset means the build in build-web/.
 """
@@ -20,7 +21,8 @@ pytest.register_assert_rewrite("web_page")
 import web_page  # noqa: E402
 
 WEB_BUILD = pathlib.Path(__file__).resolve().parent.parent.parent / "build-web"
-for variable, default in (("CALCULATOR_SCRIPTED", "calculator-scripted"), ("KEYPAD_TABLE", "keypad.tsv")):
+for variable, default in (("CALCULATOR_SCRIPTED", "calculator-scripted"), ("KEYPAD_TABLE", "keypad.tsv"),
+                          ("AXE_CORE", "axe/node_modules/axe-core/axe.min.js")):
     os.environ.setdefault(variable, str(WEB_BUILD / default))
 
 
