@@ -231,6 +231,14 @@ std::string refusal(int returned, const LongOptions& options, const char* argume
 
 namespace options {
 
+std::vector<const char*> programOptionNames()
+{
+    std::vector<const char*> names;
+    for (const ProgramOption& o : programOptions)
+        names.push_back(o.name);
+    return names;
+}
+
 Run handle(int argc, char** argv)
 {
     Run run;

@@ -7,12 +7,18 @@
 // option that takes none) is a usage error.
 #pragma once
 
+#include <vector>
+
 namespace options {
 
 // What the command line asks of the run besides its kit.
 struct Run {
     bool accuracy = false;  // --accuracy: the accuracy report (app/report.h)
 };
+
+// The names of the options the program answers itself ("--list", "--help",
+// "--version"), in the help's order, which follow the kits' options.
+std::vector<const char*> programOptionNames();
 
 // Reads the whole command line first. Returns when the keypad is to run (no
 // option, or a kit's option, handed to canvas::chooseKit, and --accuracy,

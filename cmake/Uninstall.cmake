@@ -6,7 +6,7 @@
 #   cmake -DMANIFEST=build/install_manifest.txt -DRECORD=build/install_folders.txt -P cmake/Uninstall.cmake
 #
 # (what the uninstall target runs). Both lists are emptied afterwards, so a
-# second run has nothing to do.
+# second run has nothing to do; what could not be removed stays listed.
 cmake_policy(VERSION 3.20)  # install scripts run with no policy set
 include("${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake")  # calc_read_list, calc_write_list
 foreach(var MANIFEST RECORD)
@@ -20,6 +20,9 @@ if(NOT files)
   message(STATUS "Nothing to uninstall: ${MANIFEST} lists no installed file")
 endif()
 
+# What cannot be removed (an immutable file, a file in a folder that may not
+# be changed) stays in the lists, and only that: a second run, once it can,
+# removes the rest. The status is then not 0.
 set(failed "")
 foreach(file ${files})
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
@@ -36,10 +39,7 @@ foreach(file ${files})
     message(STATUS "Not there: ${file}")
   endif()
 endforeach()
-if(failed)
-  list(JOIN failed ", " failed)
-  message(FATAL_ERROR "Cannot remove ${failed} (as root: sudo cmake --build BUILD --target uninstall)")
-endif()
+set(leftover "${failed}")
 
 # The folders, deepest first: a folder emptied by removing the one below it
 # goes too. A folder's path begins with the path of each folder above it, so
@@ -58,11 +58,20 @@ foreach(dir ${dirs})
   endif()
   message(STATUS "Removing the empty folder: ${dir}")
   file(REMOVE_RECURSE "${dir}")
+  if(IS_DIRECTORY "${dir}")
+    list(APPEND kept "${dir}")
+    list(APPEND failed "${dir}")
+  endif()
 endforeach()
 
 if(EXISTS "${MANIFEST}")
-  file(WRITE "${MANIFEST}" "")
+  calc_write_list("${MANIFEST}" ${leftover})
 endif()
 if(EXISTS "${RECORD}")
   calc_write_list("${RECORD}" ${kept})
+endif()
+if(failed)
+  list(JOIN failed ", " failed)
+  message(FATAL_ERROR "Cannot remove ${failed}; still listed in ${MANIFEST} and ${RECORD} "
+                      "(as root: sudo cmake --build BUILD --target uninstall)")
 endif()

@@ -188,14 +188,15 @@ bool isSpace(int c)
     return true;
 }
 
-// A person at a terminal who types "2,5" for two and a half is told, on
-// standard error, that the number ended at the comma; standard output stays
+// A person at a terminal who types "2,5" for two and a half, or "1,2"
+// where a prompt asks for "a,b", is told, on standard error, that the
+// number ended at the comma, and how to write either; standard output stays
 // as it is. Once a run at most: the next read fails at the comma, and no
 // read after a failure takes anything.
 void hintAtComma()
 {
     if (console::readsStandardInput() && isatty(STDIN_FILENO))
-        console::warn("a number ends at ','; write decimals with a point (2.5)");
+        console::warn("a number ends at ','; write decimals with a point (2.5) and separate numbers with blanks (1 2)");
 }
 
 // What every number's read does last, given the character it stopped at

@@ -21,7 +21,9 @@ void warn(std::string_view message);
 [[noreturn]] void fail(int status, std::string_view message);
 
 // A value as it can stand in a one-line message: between single quotes,
-// bytes other than printable ASCII written as \xHH.
+// printable ASCII as it is, and in a locale of UTF-8 printable characters
+// of well-formed UTF-8 too; every other byte (control bytes, invalid
+// sequences) written as \xHH.
 std::string quoted(std::string_view value);
 
 } // namespace console

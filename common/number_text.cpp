@@ -280,10 +280,16 @@ char* nan(char* out)
 // ---------------------------------------------------------------------------
 // Reading.
 
-// The number as text both converters read: "-0.DDDD1e-17", the digits kept
-// and, when more followed, a last '1' that keeps the value above them
-// (nothing between the digits kept and the next number of as many digits
-// can decide a rounding).
+// The number's magnitude as text both converters read: "0.DDDD1e-17", the
+// digits kept and, when more followed, a last '1' that keeps the value
+// above them (nothing between the digits kept and the next number of as
+// many digits can decide a rounding). The sign is put on the value after
+// the conversion: the magnitude rounds as the negative number does, ties
+// to even being symmetric, and Emscripten's strtod rounds some negative
+// numbers near half and one and a half times the smallest subnormal
+// wrongly where it rounds their magnitudes right
+// (-2.470328229206232720882843964341107e-324, just beyond the half, gives
+// 0 there, not -4.94066e-324).
 struct Canonical {
     char text[Decimal::maxDigits + 32];
     int length;
@@ -293,8 +299,6 @@ Canonical canonical(const Decimal& d)
 {
     Canonical c;
     char* out = c.text;
-    if (d.negative)
-        *out++ = '-';
     *out++ = '0';
     *out++ = '.';
     std::memcpy(out, d.digits, static_cast<std::size_t>(d.count));
@@ -334,10 +338,10 @@ bool byCLibrary(const Decimal& d, T& v)
     else
         value = std::strtod(c.text, nullptr);
     // Overflow gives an infinity; a number too small gives what rounding
-    // gives, a subnormal or a zero of its sign.
-    if (value == std::numeric_limits<T>::infinity() || value == -std::numeric_limits<T>::infinity())
+    // gives, a subnormal or a zero.
+    if (value == std::numeric_limits<T>::infinity())
         return false;
-    v = value;
+    v = d.negative ? -value : value;
     return true;
 }
 
@@ -353,7 +357,7 @@ bool byCharconv(const Decimal& d, T& v)
     T value;
     const std::from_chars_result r = std::from_chars(c.text, c.text + c.length, value);
     if (r.ec == std::errc()) {
-        v = value;
+        v = d.negative ? -value : value;
         return true;
     }
     // Out of range: a number below 1 has gone to 0, one above it beyond

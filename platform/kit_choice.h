@@ -34,8 +34,7 @@ struct Application {
 void setApplication(const Application& application);
 
 // The application's buttons as a numbered list, one a line ("N\tLABEL\n",
-// from 1, in the keypad table's order): what --list prints and the line
-// menu offers.
+// from 1, in the keypad table's order): what --list prints.
 std::string buttonList();
 
 // The command line's choice of a kit. Every kit that can be asked for has

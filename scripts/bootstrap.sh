@@ -27,8 +27,9 @@ The packages are installed with apt-get, as root or through sudo; without
 either, the missing ones are named and nothing is installed.
 
 Exit status: 0 when everything passed (for run: the calculator's status),
-1 when a package could not be installed or a stage failed, 2 for a bad
-command line.
+1 when a package the build needs could not be installed or a stage failed,
+2 for a bad command line. Without emscripten, test skips the web page's
+build and tests and says so in its summary.
 EOF
 }
 
@@ -56,9 +57,9 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev libatk1.0-dev libatk-bridge2.0-dev)
 test_packages=(python3 python3-pytest python3-mpmath python3-pil libgtest-dev googletest libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
-               dbus-daemon at-spi2-core python3-pyatspi
+               dbus-daemon at-spi2-core python3-pyatspi bash-completion
                clang libclang-rt-14-dev valgrind groff
-               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream
+               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream e2fsprogs
                qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")

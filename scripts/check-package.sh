@@ -2,7 +2,8 @@
 # The release as a packager and a user meet it, in build-pkg/:
 #   - a plain CMake build (default build type) and cmake --install: every
 #     file in place and the program hardened; the uninstall target removes
-#     all of it, folders the install made included, and nothing else;
+#     all of it, folders the install made included, and nothing else, and
+#     where a file cannot be removed ends with status 1 and keeps it listed;
 #   - the Debian source and binary packages, built from debian/ with
 #     dpkg-buildpackage in a copy of the tree, clean under lintian (pedantic),
 #     hardening-check, appstreamcli validate and desktop-file-validate;
@@ -20,6 +21,7 @@ version=$(sed -n '1s/^calculator (\([^)]*\)).*/\1/p' debian/changelog)
 installed_files=(
   bin/calculator
   share/man/man1/calculator.1.gz
+  share/bash-completion/completions/calculator
   share/applications/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
   share/icons/hicolor/scalable/apps/$app_id.svg
@@ -70,6 +72,7 @@ check_cmake_install() {
     fail "package: cmake --install leaves no$missing"
   check_hardening "the CMake build's program" "$stage/bin/calculator"
   check_uninstall "$build" "$stage"
+  check_uninstall_refused "$build"
 }
 
 # tree DIR: every path under DIR, one a line, sorted.
@@ -109,6 +112,39 @@ check_uninstall() {
     diff <(echo "$before") <(echo "$left")
     fail "package: the uninstall target beside other files left a different tree"
   fi
+}
+
+# The uninstall target where a file cannot be removed (immutable): a status
+# other than 0, the rest removed, and the file still in the install manifest,
+# so that a run once it can be removed removes it and leaves nothing.
+check_uninstall_refused() {
+  local build=$1 stage=$dir/stage-kept kept=bin/calculator listed left
+  rm -rf "$stage"
+  cmake --install "$build" --prefix "$stage" >/dev/null || { fail "package: cmake --install"; return; }
+  if ! command -v chattr >/dev/null || ! chattr +i "$stage/$kept" 2>/dev/null; then
+    skip "uninstall target with a file it cannot remove" \
+      "chattr +i is not possible here (not root, no chattr, or a file system without immutable files)"
+    rm -rf "$stage"
+    return
+  fi
+  if cmake --build "$build" --target uninstall >"$build/uninstall.log" 2>&1; then
+    fail "package: the uninstall target ends with status 0 where $kept could not be removed"
+  else
+    listed=$(cat "$build/install_manifest.txt")
+    left=$(tree "$stage")
+    if [[ "$listed" == */"$stage/$kept" ]] && [ "$(wc -l <<<"$listed")" -eq 1 ] &&
+       [ "$left" = "$(printf './%s\n' "${kept%/*}" "$kept")" ]; then
+      pass "uninstall target: a file it cannot remove ends it with status 1, the rest removed and the file still listed"
+    else
+      fail "package: the uninstall target's leftover: manifest '$listed', tree '$left'"
+    fi
+  fi
+  chattr -i "$stage/$kept"
+  if ! cmake --build "$build" --target uninstall >"$build/uninstall.log" 2>&1 || [ -n "$(tree "$stage")" ]; then
+    cat "$build/uninstall.log"
+    fail "package: the uninstall target, run again, did not remove the leftover"
+  fi
+  rm -rf "$stage"
 }
 
 # Builds the source package and the binary package into $dir/deb from a copy

@@ -7,14 +7,17 @@
 #   valgrind  scripts/check-valgrind.sh  memcheck on a few whole runs
 #   manual    scripts/check-manual.sh    the manual page and its examples
 #   package   scripts/check-package.sh   the Debian package, installed and removed
+#   reproducible  scripts/check-reproducible.sh  the package and the web page
+#             built again elsewhere, the same bytes (after package, whose
+#             .deb it takes for the first build, and the web build's page)
 #
-# Usage: scripts/extra-checks.sh [fuzz|valgrind|manual|package]...  (all by default)
+# Usage: scripts/extra-checks.sh [fuzz|valgrind|manual|package|reproducible]...  (all by default)
 # The summary names what passed, what failed and every part that was skipped,
 # with the reason; the status is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-all=(fuzz valgrind manual package)
+all=(fuzz valgrind manual package reproducible)
 checks=("$@")
 [ ${#checks[@]} -gt 0 ] || checks=("${all[@]}")
 for check in "${checks[@]}"; do

@@ -2,7 +2,9 @@
 
 When standard input is a terminal and a number's read stops at a ',' right
 after a digit, the program writes one line on standard error, once a run:
-"calculator: a number ends at ','; write decimals with a point (2.5)".
+"calculator: a number ends at ','; write decimals with a point (2.5) and
+separate numbers with blanks (1 2)", for a prompt that asks for one number
+as for one that asks for "a,b".
 Standard output stays what it is without a terminal, byte for byte, and
 with standard input a pipe or a file nothing is said.
 
@@ -19,7 +21,7 @@ import subprocess
 
 import pytest
 
-HINT = b"calculator: a number ends at ','; write decimals with a point (2.5)\n"
+HINT = b"calculator: a number ends at ','; write decimals with a point (2.5) and separate numbers with blanks (1 2)\n"
 DEADLINE = 20  # seconds for a run
 
 
@@ -36,6 +38,7 @@ CASES = [
     Case("an int read stops at the comma of 1,2", "Matrix", b"1,2\n", True),
     Case("a comma after an exponent's digit", "Add(+)", b"1e5,5\n", True),
     Case("three numbers typed with commas: one hint", "Vectors", b"5\n1,5 2,5 3,5\n", True),
+    Case("a,b typed as the prompt writes it", "Complex No", b"5\n3,4\n", True),
     Case("a comma with no digit before it", "Add(+)", b",5\n", False),
     Case("a comma after the point", "Add(+)", b"2.,5\n3\n", False),
     Case("a comma between numbers after a blank", "Add(+)", b"2 ,5\n", False),

@@ -12,6 +12,9 @@ After the product the program must wait for a fresh key press from the
 terminal (the terminal switched to reading single keys), not take the end
 of the last typed line as the key; a key then ends it with status 0.
 
+"Sub(-)" with "5" and two Ctrl-D: the end of input, once seen, is not
+waited for again; the second number is 0.
+
 Every wait is for something to appear, with a deadline; none is a fixed
 sleep.
 """
@@ -133,3 +136,14 @@ def test_matrix_product_then_a_fresh_key(terminal):
     while t.read_some(time.monotonic() + 0.5):
         pass
     assert not t.screen[t.seen:], "wrote after the key press"
+
+
+def test_the_end_of_input_is_not_asked_for_again(terminal):
+    # Ctrl-D after "5" hands the 5 over; the Ctrl-D after it is the end of
+    # input, and the reads after it take nothing more from the terminal:
+    # the second number is 0 without another Ctrl-D.
+    t = terminal("Sub(-)")
+    t.expect(b"Enter first number\r\n")
+    t.type(b"5\x04\x04")
+    t.expect(b"Enter second number\r\nDifference is5")
+    assert t.proc.wait(timeout=DEADLINE) == 0

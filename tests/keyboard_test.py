@@ -69,6 +69,7 @@ CASES = {
                                              ["Add(+)", "e^x", "sin", "cos", "tan", "nPr"], "nPr"),
     "nothing beyond the edge": Case("Tab Left Up Enter", ["Add(+)"], "Add(+)"),
     "a typed label": Case("s i n h Enter", ["Sub(-)", "sin", "sinh"], "sinh"),
+    "a typed label that starts a longer one": Case("s i n Enter", ["Sub(-)", "sin"], "sin"),
     "a letter again goes on": Case("c c Enter", ["cos", "cosh"], "cosh"),
     "typed in another case": Case("Q Enter", ["Quad Eqn"], "Quad Eqn"),
     "a symbol": Case("| Enter", ["|x|"], "|x|"),
@@ -124,11 +125,20 @@ def test_the_focused_look(calculator_scripted, tmp_path):
 
 
 def test_a_click_after_keys(calculator_scripted, tmp_path):
-    # The mouse still presses where it points, the focus wherever it is.
+    # The mouse still presses where it points, the focus wherever it is;
+    # the focused face gets its look back before the flash, which is then
+    # the click's own.
     x, y = keypad.by_label(KEYS, "x^n").centre
     got = typed(calculator_scripted, "Tab Tab", f"{x},{y}", tmp_path=tmp_path)
     want = clicked(calculator_scripted, "x^n", tmp_path)
     assert (got.status, got.stdout) == (want.status, want.stdout)
+    sub, face = FACE["Sub(-)"], FACE["x^n"]
+    click = next(i for i, line in enumerate(got.log) if line.startswith("getClick "))
+    flash = got.log.index(f"setFill #{face} true true")
+    assert got.log[click + 1:flash] == [
+        f"setFill #{sub} false true", "COLOR \"black\" -> 0,0,0", f"setColor #{sub} 0,0,0 true",
+        "COLOR \"black\" -> 0,0,0", f"setColor #{sub + 1} 0,0,0 true", "focus none"]
+    assert got.log[flash:] == want.log[want.log.index(f"setFill #{face} true true"):]
 
 
 def test_a_click_between_buttons_after_keys(calculator_scripted, tmp_path):

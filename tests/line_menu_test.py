@@ -11,7 +11,10 @@ terminal never sees an escape sequence: no cursor motion, colour or redraw.
 
 import fcntl
 import os
+import re
 import select
+import signal
+import struct
 import subprocess
 import termios
 import time
@@ -30,17 +33,27 @@ class Terminal:
     """The calculator on a pty of its own (its controlling terminal, and
     its standard input and error), standard output a pipe."""
 
-    def __init__(self, program, args=(), term="dumb", output_to_terminal=False):
+    def __init__(self, program, args=(), term="dumb", output_to_terminal=False, size=(24, 80),
+                 errors_apart=False, ignore_hangup=False, carriage_return_kept=False):
         self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
+        if carriage_return_kept:
+            # Enter's carriage return no longer made a line feed (stty -icrnl).
+            modes = termios.tcgetattr(slave)
+            modes[0] &= ~termios.ICRNL
+            termios.tcsetattr(slave, termios.TCSANOW, modes)
         env = keypad.plain_environment()
         env["TERM"] = term
 
         def controlling():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if ignore_hangup:
+                signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
         self.proc = subprocess.Popen([program, *args], stdin=slave,
-                                     stdout=slave if output_to_terminal else subprocess.PIPE, stderr=slave,
+                                     stdout=slave if output_to_terminal else subprocess.PIPE,
+                                     stderr=subprocess.PIPE if errors_apart else slave,
                                      env=env, preexec_fn=controlling)
         os.close(slave)
         self.screen = b""
@@ -82,9 +95,20 @@ def pressed(calculator, label, data):
     return done.returncode, done.stdout
 
 
+def menu_lines(screen):
+    """The lines of the list on the terminal, from its heading to the
+    question."""
+    start = screen.index(b"The buttons:\r\n")
+    return screen[start:screen.index(PROMPT, start)].decode().split("\r\n")[1:-1]
+
+
 def expect_menu(screen):
-    listing = b"".join(f"{n}\t{k.label}\r\n".encode() for n, k in enumerate(KEYS, 1))
-    assert listing in screen, f"the list of buttons is not on the terminal: {screen!r}"
+    """Every button, numbered from 1 in the keypad table's order, read
+    across the lines; entries of a line apart by two blanks or more."""
+    entries = [tuple(m.groups()) for line in menu_lines(screen)
+               for m in re.finditer(r" *(\d+) (\S+(?: \S+)*)", line)]
+    assert entries == [(str(n), k.label) for n, k in enumerate(KEYS, 1)], \
+        f"the list of buttons is not on the terminal: {screen!r}"
 
 
 REPLIES = [
@@ -131,14 +155,60 @@ def test_the_end_of_input_presses_nothing(calculator):
 
 def test_a_reply_cut_short_by_the_end_of_input(calculator):
     # Ctrl-D after some letters hands them over without a line end: they are
-    # a reply like any other (here one that names no button); a Ctrl-D on
-    # the empty line after it then ends the run.
+    # a reply like any other (here one that names no button), and what
+    # follows starts a line of its own; one Ctrl-D on the empty line after
+    # it then ends the run.
     t = Terminal(calculator)
     t.read_until(PROMPT)
-    t.type(b"Tab\x04\x04")
-    t.read_until(AGAIN)
+    t.type(b"Tab\x04")
+    t.read_until(PROMPT + b"Tab\r\n" + AGAIN)
     t.type(b"\x04")
     assert t.finish() == (0, b"")
+    assert t.screen.endswith(AGAIN + b"\r\n"), "the end of input left the terminal inside a line"
+
+
+def test_a_button_named_by_a_reply_cut_short(calculator):
+    t = Terminal(calculator)
+    t.read_until(PROMPT)
+    t.type(b"ln\x04")
+    t.read_until(PROMPT + b"ln\r\n")
+    t.type(b"1\n")
+    status, out = t.finish()
+    assert (status, out) == pressed(calculator, "ln", b"1\n")
+
+
+def test_a_carriage_return_ends_no_label(calculator):
+    # On a terminal that hands over Enter's carriage return as it is.
+    t = Terminal(calculator, carriage_return_kept=True)
+    t.read_until(PROMPT)
+    t.type(b"Add(+)\r\n2\n3\n")
+    status, out = t.finish()
+    assert (status, out) == pressed(calculator, "Add(+)", b"2\n3\n")
+
+
+@pytest.mark.parametrize("rows, columns", [(24, 80), (24, 70), (40, 40), (40, 20)])
+def test_the_list_fits_the_terminal(calculator, rows, columns):
+    # In three columns where they fit, fewer where they do not: on a
+    # terminal of 24 lines the heading, the list and the question all show.
+    t = Terminal(calculator, size=(rows, columns))
+    t.read_until(PROMPT)
+    expect_menu(t.screen)
+    lines = menu_lines(t.screen)
+    assert all(len(line) <= columns for line in lines), f"a line is wider than {columns} columns: {lines}"
+    if columns >= 70:
+        assert len(lines) + 2 <= rows, f"{len(lines)} lines of buttons do not fit {rows} lines with the rest"
+    t.type(b"\x04")
+    assert t.finish() == (0, b"")
+
+
+def test_a_hang_up_while_the_list_waits_is_a_lost_terminal(calculator):
+    # With SIGHUP ignored (under nohup) the read fails instead: that is no
+    # end of input, and the run ends as the keypad's does.
+    t = Terminal(calculator, errors_apart=True, ignore_hangup=True)
+    t.read_until(PROMPT)
+    os.close(t.master)
+    out, err = t.proc.communicate(timeout=TIMEOUT)
+    assert (t.proc.returncode, out, err) == (1, b"", b"calculator: lost the terminal\n")
 
 
 def test_chosen_only_on_a_terminal_that_cannot_place_its_cursor(calculator):

@@ -84,3 +84,29 @@ BAD_LINES = [
 def test_bad_command_lines(calculator, args, message):
     assert keypad.run(calculator, args, input=INPUT).outcome == (
         2, b"", f"calculator: {message}\nTry 'calculator --help' for more information.\n".encode())
+
+
+# How a name that is no button shows in the message, by the locale: UTF-8
+# letters as they are where the locale's characters are UTF-8, as bytes
+# elsewhere; control bytes, 8-bit ones included, and what is no whole
+# printable character always as bytes.
+SHOWN = [
+    pytest.param({"LC_ALL": "C.UTF-8"}, "Zähler".encode(), "Zähler", id="UTF-8 letters"),
+    pytest.param({"LANG": "C.UTF-8"}, "数x😀".encode(), "数x😀", id="UTF-8 by LANG, 3 and 4 bytes"),
+    pytest.param({"LC_ALL": "C", "LC_CTYPE": "C.UTF-8"}, "ä".encode(), "\\xc3\\xa4", id="LC_ALL first"),
+    pytest.param({"LC_ALL": "C"}, b"\x7f\x9b\xff", "\\x7f\\x9b\\xff", id="8-bit bytes in C"),
+    pytest.param({"LC_ALL": "C.UTF-8"}, b"\x9b", "\\x9b", id="a lone 8-bit control byte"),
+    pytest.param({"LC_ALL": "C.UTF-8"}, "\u009b31m".encode(), "\\xc2\\x9b31m", id="a C1 control character"),
+    pytest.param({"LC_ALL": "C.UTF-8"}, "a\u202eb".encode(), "a\\xe2\\x80\\xaeb", id="a direction override"),
+    pytest.param({"LC_ALL": "C.UTF-8"}, b"\xc3x\xc0\xaf", "\\xc3x\\xc0\\xaf", id="cut short and too long"),
+    pytest.param({"LC_ALL": "C.UTF-8"}, b"\xed\xa0\x80\xf4\x90\x80\x80", "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80",
+                 id="a surrogate and beyond U+10FFFF"),
+]
+
+
+@pytest.mark.parametrize("locale, name, shown", SHOWN)
+def test_a_name_shown_as_the_locale_shows_it(calculator, locale, name, shown):
+    # (An empty variable counts as unset.)
+    done = keypad.run(calculator, ["--press", name], env=dict({"LC_ALL": "", "LC_CTYPE": "", "LANG": ""}, **locale))
+    assert done.outcome == (
+        2, b"", f"calculator: no button '{shown}'; 'calculator --list' shows them\n".encode())

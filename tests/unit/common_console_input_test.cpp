@@ -233,6 +233,8 @@ TEST_F(ConsoleInput, MidpointsDecidedFarOut)
         digits.erase(digits.find_last_not_of('0') + 1);
         const std::string exponent = exact.substr(e);
         compare(digits + exponent);
+        // Zeros beyond the digits kept change nothing: still the tie.
+        compare(digits + std::string(1000, '0') + exponent);
         compare(digits + std::string(900, '0') + "1" + exponent);
         std::string below = digits;
         below.back() = static_cast<char>(below.back() - 1);

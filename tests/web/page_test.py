@@ -20,9 +20,14 @@ from web_page import BLACK, WHITE, face_pixels_ok
 CASES = os.path.join(os.path.dirname(run_cases.__file__), "cases")
 
 # Besides the first case of every button: the key wait after a product, and
-# after a product refused.
+# after a product refused; negative numbers at the bottom of the subnormals,
+# a double's and a float's, which the page's C library reads as the native
+# program does only by their magnitude.
 EXTRA_CASES = ("matrix product of 2 by 2 matrices",
-               "matrix product of 2 by 3 and 2 by 3 is refused, no element read")
+               "matrix product of 2 by 3 and 2 by 3 is refused, no element read",
+               "add minus half the smallest subnormal, written in full, is -0",
+               "add a negative number just beyond one and a half times the smallest subnormal",
+               "complex parts are floats: a negative number just beyond half the smallest subnormal")
 POINTERS = ("mouse", "touch", "pen")
 
 
