@@ -73,6 +73,17 @@ def test_add_dialog(session):
 
 
 @X_TOOLS
+def test_add_dialog_with_the_accuracy_report(session):
+    # The report's line on standard error, after the dialog.
+    session.start(b"3\n4\n", args=["--accuracy"])
+    session.wait_ready()
+    session.press(*ADD)
+    expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7",
+                   b"calculator: Sum: printed 7, true 7, no error; the exact sum of the numbers read, "
+                   b"rounded to a double\n")
+
+
+@X_TOOLS
 def test_press_on_no_button(session):
     session.start(b"3\n4\n")
     session.wait_ready()
