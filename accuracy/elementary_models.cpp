@@ -4,8 +4,9 @@
 // function of the numbers read, and the words for what made the printed
 // one, from the function's own recipe.
 #include "accuracy/models.h"
+#include "common/bit_cast.h"
 
-#include <bit>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,7 +23,7 @@ double toFloat(double v)
 {
     if (v != v || v - v != 0 || v == 0)
         return v;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const std::uint64_t bits = bitwise::cast<std::uint64_t>(v);
     const bool negative = bits >> 63;
     const int biased = static_cast<int>(bits >> 52 & 0x7FF);
     // Below 2^-1022 a double is far below half the least float.
@@ -30,7 +31,7 @@ double toFloat(double v)
         return negative ? -0.0 : 0.0;
     const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | std::uint64_t(1) << 52;
     const int top = biased - 1023;  // 2^top <= |v| < 2^(top + 1); |v| = m 2^(top - 52)
-    const double infinity = std::bit_cast<double>(std::uint64_t(0x7FF) << 52);
+    const double infinity = bitwise::cast<double>(std::uint64_t(0x7FF) << 52);
     if (top >= 128)
         return negative ? -infinity : infinity;
     // The floats' gap there is 2^gap: 24 significant bits, none below 2^-149.
@@ -47,7 +48,7 @@ double toFloat(double v)
         // m is in [2^52, 2^53): below half of 2^gap, rounded to 0.
         q = 0;
     }
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(gap + 1023) << 52);
+    const double scale = bitwise::cast<double>(static_cast<std::uint64_t>(gap + 1023) << 52);
     double r = static_cast<double>(q) * scale;
     if (top == 127 && q >> 24)
         r = infinity;

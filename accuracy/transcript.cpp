@@ -1,6 +1,6 @@
 #include "accuracy/transcript.h"
+#include "common/bit_cast.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace accuracy {
@@ -62,12 +62,12 @@ bool number(char type, std::string_view value, Number& n)
     case 'd':
         if (!hexBits(value, 16, bits))
             return false;
-        n.value = std::bit_cast<double>(bits);
+        n.value = bitwise::cast<double>(bits);
         return true;
     case 'f':
         if (!hexBits(value, 8, bits))
             return false;
-        n.value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        n.value = bitwise::cast<float>(static_cast<std::uint32_t>(bits));
         return true;
     case 'i':
         return decimalInt(value, n.value);

@@ -1,9 +1,9 @@
 #include "app/report.h"
 
+#include "common/bit_cast.h"
 #include "common/console.h"
 #include "common/fail.h"
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -38,12 +38,12 @@ public:
     }
     void read(float v, console::ReadOutcome how) override
     {
-        bits("rf ", std::bit_cast<std::uint32_t>(v), 8);
+        bits("rf ", bitwise::cast<std::uint32_t>(v), 8);
         outcome(how);
     }
     void read(double v, console::ReadOutcome how) override
     {
-        bits("rd ", std::bit_cast<std::uint64_t>(v), 16);
+        bits("rd ", bitwise::cast<std::uint64_t>(v), 16);
         outcome(how);
     }
     void wrote(int v) override
@@ -53,12 +53,12 @@ public:
     }
     void wrote(float v) override
     {
-        bits("wf ", std::bit_cast<std::uint32_t>(v), 8);
+        bits("wf ", bitwise::cast<std::uint32_t>(v), 8);
         text_ += '\n';
     }
     void wrote(double v) override
     {
-        bits("wd ", std::bit_cast<std::uint64_t>(v), 16);
+        bits("wd ", bitwise::cast<std::uint64_t>(v), 16);
         text_ += '\n';
     }
     void wrote(std::string_view s) override
