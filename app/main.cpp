@@ -73,5 +73,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    return 0;
+    // The accuracy report, the dialog's output complete: here rather than
+    // as the program ends, since in the page the report waits for its
+    // reference, which the handlers of the end cannot.
+    return report::finish() ? 0 : 1;
 }
