@@ -58,8 +58,10 @@ test_packages=(python3 python3-pytest libgtest-dev libbenchmark-dev
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
-# The web page: what building it and what its browser tests need.
-web_packages=(cmake make emscripten python3)
+# The web page: what building it and what its browser tests need (GMP and
+# MPFR for its accuracy report are built from Debian's sources: apt-get
+# source, dpkg-source and the autotools).
+web_packages=(cmake make emscripten python3 autoconf automake libtool dpkg-dev)
 browser_packages=(chromium chromium-driver python3-selenium)
 [ "$mode" != web ] || packages=("${web_packages[@]}")
 # How build-web/ is configured, by the web command and by the test command.
