@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace accuracy {
 
@@ -103,9 +104,11 @@ void arithmeticDialog(Dialog& dialog, Lines& lines)
     const double b = dialog.readDouble();
     const double c = dialog.written('d');
     std::string cause = row.cause;
-    if (c - c != 0 && a - a == 0 && b - b == 0 && c == c)
+    // An infinity from finite numbers: beyond the largest double (but for
+    // a division by 0, which has no value).
+    if (c - c != 0 && a - a == 0 && b - b == 0 && c == c && !(I == 3 && b == 0))
         cause += ", which is beyond the largest double";
-    lines.push_back({row.name, {c, Type::double_}, [row, a, b] { return row.truth(a, b); },
+    lines.push_back({row.name, {c, Type::double_}, [a, b] { return arithmetic[I].truth(a, b); },
                      cause + dialog.readNote()});
 }
 
@@ -299,7 +302,7 @@ void functionDialog(Dialog& dialog, Lines& lines)
     const Elementary& row = functions[I];
     const double x = dialog.readDouble();
     const double r = dialog.written('d');
-    lines.push_back({row.name, {r, row.type}, [row, x] { return row.truth(Interval(x)); },
+    lines.push_back({row.name, {r, row.type}, [x] { return functions[I].truth(Interval(x)); },
                      row.cause(x) + dialog.readNote()});
 }
 
@@ -510,7 +513,7 @@ std::string countWords(int n, int r, bool choose, double printed)
         add(factorialWords(wrappedBelow));
     else if (wrappedBelow > 12)
         add(factorialWords(wrappedBelow));
-    if (choose && r > 12)
+    if (choose && r > 12 && r != wrappedBelow)
         add(factorialWords(r));
     if (choose && r < 0)
         add(factorialWords(r));

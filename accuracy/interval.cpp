@@ -79,24 +79,6 @@ Interval::Interval(double v) : Interval()
     mpfr_set_d(hi, v, MPFR_RNDU);
 }
 
-Interval Interval::integer(long long v)
-{
-    Interval r;
-    mpz_t z;
-    mpz_init(z);
-    // In two halves: mpz has no setter for a long long where long is 32 bits.
-    const bool negative = v < 0;
-    unsigned long long m = negative ? 0 - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    mpz_set_ui(z, static_cast<unsigned long>(m >> 32));
-    mpz_mul_2exp(z, z, 32);
-    mpz_add_ui(z, z, static_cast<unsigned long>(m & 0xFFFFFFFFu));
-    if (negative)
-        mpz_neg(z, z);
-    r = integer(z);
-    mpz_clear(z);
-    return r;
-}
-
 Interval Interval::integer(const mpz_t v)
 {
     Interval r;
@@ -110,14 +92,6 @@ Interval Interval::rational(const mpq_t v)
     Interval r;
     mpfr_set_q(r.lo, v, MPFR_RNDD);
     mpfr_set_q(r.hi, v, MPFR_RNDU);
-    return r;
-}
-
-Interval Interval::between(mpfr_srcptr l, mpfr_srcptr h)
-{
-    Interval r;
-    mpfr_set(r.lo, l, MPFR_RNDD);
-    mpfr_set(r.hi, h, MPFR_RNDU);
     return r;
 }
 
@@ -344,16 +318,6 @@ Interval increasing(Function f, const Interval& a)
     Interval r;
     f(r.lo, a.lo, MPFR_RNDD);
     f(r.hi, a.hi, MPFR_RNDU);
-    return r;
-}
-
-Interval decreasing(Function f, const Interval& a)
-{
-    if (!a.ok())
-        return a;
-    Interval r;
-    f(r.lo, a.hi, MPFR_RNDD);
-    f(r.hi, a.lo, MPFR_RNDU);
     return r;
 }
 

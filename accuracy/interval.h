@@ -34,11 +34,8 @@ public:
     Interval();
     // Exactly v (every double is exact at the precisions used, 64 bits and up).
     Interval(double v);
-    static Interval integer(long long v);
     static Interval integer(const mpz_t v);
     static Interval rational(const mpq_t v);
-    // [lo, hi], given ends already rounded outward.
-    static Interval between(mpfr_srcptr lo, mpfr_srcptr hi);
     // No value, or no real value, for the reason given (a phrase such as
     // "the logarithm of 0 is not a number").
     static Interval undefined(std::string reason);
@@ -83,9 +80,8 @@ Interval scaled(const Interval& a, long k);
 
 // A function of MPFR's shape, int f(rop, op, rnd), correctly rounded.
 using Function = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
-// f over an interval on which it increases, or decreases: the ends mapped.
+// f over an interval on which it increases: the ends mapped.
 Interval increasing(Function f, const Interval& a);
-Interval decreasing(Function f, const Interval& a);
 // f of an exact value (an interval whose ends are equal), of any shape:
 // rounded down and up. Undecided for an inexact interval.
 Interval at(Function f, const Interval& a);

@@ -5,17 +5,24 @@
 // functions are correctly rounded in the direction asked. A figure of the
 // line (the true value to six or more digits, the relative error, the ulp
 // count) is written only when both ends of the interval give the same
-// text; MPFR's conversion to decimal (mpfr_get_str) rounds the exact value
-// of an end correctly, so that text is the correct rounding of the true
-// value itself. When the ends differ, the true value lies too close to a
-// rounding boundary for the precision, and the whole line is worked out
-// again at twice the precision, from 128 bits up to 65536; a true value
-// exactly on a boundary (a decimal tie such as 0.125 to two digits) can only
-// come from an exact interval, and is rounded to even. So no figure is ever
-// rounded twice, and none is written that the precision did not decide.
+// text. An end's decimal digits are exact (digitsOf: the end as an integer
+// times a power of two, scaled by a power of ten in GMP's integers, cut to
+// some digits with a note of whatever nonzero was cut), so rounding them
+// to fewer is exact, to nearest, ties to even; that text, the same from
+// both ends, is then the correct rounding of the true value. When the ends
+// differ, the true value lies too close to a rounding boundary for the
+// precision, and the whole line is worked out again at twice the precision,
+// from 128 bits up to 65536; a true value exactly on a boundary (a decimal
+// tie such as 0.125 to two digits) can only come from an exact interval, and
+// is rounded to even. So no figure is ever rounded twice, and none is
+// written that the precision did not decide.
 #include "accuracy/line.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace accuracy {
 
@@ -34,21 +41,198 @@ struct Decimal {
     bool operator==(const Decimal&) const = default;
 };
 
-Decimal rounded(mpfr_srcptr x, int count)
+// A number's magnitude cut to `count` significant digits, and whether
+// anything other than 0 was cut off: enough to round it correctly to any
+// fewer digits. Made once for each end of an interval, then rounded as
+// often as the line needs.
+struct Digits {
+    bool negative = false;
+    std::string digits;  // `count` digits, the first not 0; "" for zero
+    long exponent = 0;   // |x| = 0.DIGITS... times 10^exponent
+    bool sticky = false;
+};
+
+// An integer of GMP's that lives as long as the module.
+struct Integer {
+    Integer() { mpz_init(v); }
+    ~Integer() { mpz_clear(v); }
+    Integer(const Integer&) = delete;
+    Integer& operator=(const Integer&) = delete;
+    mpz_t v;
+};
+
+// 10^k into z, from a table of those made so far.
+void powerOfTen(mpz_t z, unsigned long k)
 {
-    Decimal d;
+    struct Powers {
+        ~Powers()
+        {
+            for (auto& p : made)
+                mpz_clear(p.v);
+        }
+        struct Power {
+            mpz_t v;
+        };
+        std::vector<Power> made;
+    };
+    static Powers powers;
+    if (k > 2000) {
+        mpz_ui_pow_ui(z, 10, k);
+        return;
+    }
+    while (powers.made.size() <= k) {
+        Powers::Power p;
+        mpz_init(p.v);
+        if (powers.made.empty())
+            mpz_set_ui(p.v, 1);
+        else
+            mpz_mul_ui(p.v, powers.made.back().v, 10);
+        powers.made.push_back(p);
+    }
+    mpz_set(z, powers.made[k].v);
+}
+
+// The digits by GMP's integers: x = m 2^e exactly, and |x| 10^s cut to an
+// integer of `count` digits. (mpfr_get_str costs several times as much, and
+// a report of 100 lines makes some 700 conversions.) For an exponent too
+// large to scale by, mpfr_get_str toward zero and away from it.
+Digits digitsOf(mpfr_srcptr x, int count)
+{
+    Digits d;
     if (mpfr_zero_p(x))
         return d;
-    mpfr_exp_t e = 0;
-    char* s = mpfr_get_str(nullptr, &e, 10, static_cast<size_t>(count), x, MPFR_RNDN);
-    d.digits = s;
-    mpfr_free_str(s);
-    if (!d.digits.empty() && d.digits[0] == '-') {
-        d.negative = true;
-        d.digits.erase(0, 1);
+    d.negative = mpfr_sgn(x) < 0;
+    // Integers kept from call to call: a report makes hundreds of these.
+    static Integer mValue, qValue, scaleValue;
+    mpz_ptr m = mValue.v, q = qValue.v, scale = scaleValue.v;
+    const long e = static_cast<long>(mpfr_get_z_2exp(m, x));
+    mpz_abs(m, m);
+    const long bits = static_cast<long>(mpz_sizeinbase(m, 2));
+    if (e + bits > 4096 || e + bits < -4096) {
+        mpfr_exp_t at = 0, other = 0;
+        char* toward = mpfr_get_str(nullptr, &at, 10, static_cast<size_t>(count), x, MPFR_RNDZ);
+        char* away = mpfr_get_str(nullptr, &other, 10, static_cast<size_t>(count), x, MPFR_RNDA);
+        d.digits = toward[0] == '-' ? toward + 1 : toward;
+        d.sticky = std::string(toward) != away || at != other;
+        d.exponent = static_cast<long>(at);
+        mpfr_free_str(toward);
+        mpfr_free_str(away);
+        return d;
     }
-    d.exponent = static_cast<long>(e);
+    // |x| = f 2^(e + bits) with f in [1/2, 1): log2 |x| is about
+    // e + bits - 2 (1 - f), within 0.09, so its decimal exponent is this or
+    // one off, put right below.
+    long exponent;
+    {
+        long k = 0;
+        const double f = mpfr_get_d_2exp(&k, x, MPFR_RNDZ);
+        const double magnitude2 = static_cast<double>(k) - 2 * (1 - (f < 0 ? -f : f));
+        const double guess = magnitude2 * 0.30102999566398120;
+        exponent = static_cast<long>(guess);
+        if (static_cast<double>(exponent) > guess)
+            --exponent;
+    }
+    char buffer[96];
+    for (;;) {
+        // q = floor(m 2^e 10^(count - 1 - exponent)).
+        const long s = count - 1 - exponent;
+        powerOfTen(scale, static_cast<unsigned long>(s < 0 ? -s : s));
+        if (s >= 0)
+            mpz_mul(q, m, scale);
+        else
+            mpz_set(q, m);
+        if (e >= 0)
+            mpz_mul_2exp(q, q, static_cast<mp_bitcnt_t>(e));
+        // What is cut off below: by 2^-e, then by 10^-s.
+        bool cut = false;
+        if (e < 0) {
+            cut = mpz_scan1(q, 0) < static_cast<mp_bitcnt_t>(-e);
+            mpz_fdiv_q_2exp(q, q, static_cast<mp_bitcnt_t>(-e));
+        }
+        if (s < 0) {
+            cut = cut || !mpz_divisible_p(q, scale);
+            mpz_fdiv_q(q, q, scale);
+        }
+        const std::size_t length = mpz_sizeinbase(q, 10);
+        if (length <= sizeof buffer - 2) {
+            // Up to 19 digits in 64 bits, from two halves (a long may be 32).
+            if (mpz_sizeinbase(q, 2) <= 64) {
+                const std::uint64_t low = mpz_get_ui(q) & 0xFFFFFFFFu;
+                mpz_fdiv_q_2exp(scale, q, 32);
+                const std::uint64_t v = static_cast<std::uint64_t>(mpz_get_ui(scale)) << 32 | low;
+                *std::to_chars(buffer, buffer + sizeof buffer - 1, v).ptr = '\0';
+            } else {
+                mpz_get_str(buffer, 10, q);
+            }
+            const long got = static_cast<long>(std::strlen(buffer));
+            if (got == count) {
+                d.digits = buffer;
+                d.sticky = cut;
+                d.exponent = exponent + 1;
+                break;
+            }
+            exponent += got > count ? 1 : -1;
+        } else {
+            ++exponent;
+        }
+    }
     return d;
+}
+
+// The magnitude rounded to `count` digits (fewer than it holds), to
+// nearest, ties to even: a tie only when nothing follows the 5.
+Decimal rounded(const Digits& x, int count)
+{
+    Decimal d;
+    if (x.digits.empty())
+        return d;
+    d.negative = x.negative;
+    d.exponent = x.exponent;
+    const std::size_t n = static_cast<std::size_t>(count);
+    std::string kept = x.digits.substr(0, n);
+    const char next = x.digits[n];
+    bool up = next > '5';
+    if (next == '5') {
+        const bool more = x.sticky || x.digits.find_first_not_of('0', n + 1) != std::string::npos;
+        up = more || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        std::size_t i = n;
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i == 0) {
+            kept.insert(kept.begin(), '1');
+            kept.pop_back();
+            ++d.exponent;
+        } else {
+            ++kept[i - 1];
+        }
+    }
+    d.digits = kept;
+    return d;
+}
+
+// An interval's two ends as digits: one conversion each.
+struct Ends {
+    Digits low, high;
+    bool zero = false;    // exactly 0
+    bool mixed = false;   // holds 0 and others
+};
+
+Ends endsOf(const Interval& t, int count)
+{
+    Ends ends;
+    if (t.isZero()) {
+        ends.zero = true;
+        return ends;
+    }
+    if (t.sign() == 2) {
+        ends.mixed = true;
+        return ends;
+    }
+    ends.low = digitsOf(t.lo, count);
+    ends.high = t.exact() ? ends.low : digitsOf(t.hi, count);
+    return ends;
 }
 
 std::string exponentText(long x)
@@ -59,16 +243,17 @@ std::string exponentText(long x)
 }
 
 // The standard stream's general notation with `count` significant digits:
-// exponent form below 1e-4 and from 10^count on, trailing zeros dropped.
-std::string general(const Decimal& d, int count)
+// exponent form below 1e-4 and from 10^count on, trailing zeros dropped
+// (kept when `all`, so that every digit compared is shown).
+std::string general(const Decimal& d, int count, bool all = false)
 {
     if (d.digits.empty())
         return "0";
     std::string digits = d.digits;
     const long x = d.exponent - 1;  // the decimal exponent of the first digit
     std::string out = d.negative ? "-" : "";
-    auto trimmed = [](std::string s) {
-        while (!s.empty() && s.back() == '0')
+    auto trimmed = [all](std::string s) {
+        while (!all && !s.empty() && s.back() == '0')
             s.pop_back();
         return s;
     };
@@ -87,28 +272,51 @@ std::string general(const Decimal& d, int count)
     return out + "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + trimmed(digits);
 }
 
-// The interval's value to `count` digits when both ends give the same.
-bool decided(const Interval& t, int count, Decimal& out)
+// The value to `count` digits when both ends give the same.
+bool decided(const Ends& t, int count, Decimal& out)
 {
-    if (t.isZero()) {
+    if (t.zero) {
         out = Decimal();
         return true;
     }
-    if (t.sign() == 2)
+    if (t.mixed)
         return false;
-    out = rounded(t.lo, count);
-    return out == rounded(t.hi, count);
+    out = rounded(t.low, count);
+    return out == rounded(t.high, count);
 }
 
 // A figure to two digits, "6.2e-03" (with its sign first when signed).
 bool figure(const Interval& t, bool withSign, std::string& out)
 {
     Decimal d;
-    if (!decided(t, 2, d) || d.digits.empty())
+    if (!t.ok() || !decided(endsOf(t, 3), 2, d) || d.digits.empty())
         return false;
     out = withSign ? (d.negative ? "-" : "+") : (d.negative ? "-" : "");
     out += d.digits.substr(0, 1) + "." + d.digits.substr(1, 1) + exponentText(d.exponent - 1);
     return true;
+}
+
+// (h - t) / t = h / t - 1 for an exact h and t of one sign: h / t is
+// monotone in t, so its ends are at t's ends, four divisions.
+Interval relative(const Interval& h, const Interval& t)
+{
+    mpfr_t q;
+    mpfr_init2(q, precision());
+    Interval r;
+    bool first = true;
+    for (mpfr_srcptr end : {t.lo, t.hi}) {
+        mpfr_div(q, h.lo, end, MPFR_RNDD);
+        if (first || mpfr_less_p(q, r.lo))
+            mpfr_set(r.lo, q, MPFR_RNDD);
+        mpfr_div(q, h.lo, end, MPFR_RNDU);
+        if (first || mpfr_greater_p(q, r.hi))
+            mpfr_set(r.hi, q, MPFR_RNDU);
+        first = false;
+    }
+    mpfr_sub_ui(r.lo, r.lo, 1, MPFR_RNDD);
+    mpfr_sub_ui(r.hi, r.hi, 1, MPFR_RNDU);
+    mpfr_clear(q);
+    return r;
 }
 
 // The held value, exactly, at the working precision.
@@ -184,7 +392,14 @@ const char* typeName(Type type)
 // The line at the working precision, when every figure of it is decided.
 bool attempt(const Line& line, const Interval& t, std::string& out)
 {
-    const std::string start = "calculator: " + line.name + ": printed " + printed(line.held);
+    const bool isFinite = finite(line.held.value);
+    const Interval h = heldValue(line.held);
+    // Digits enough for most lines first, all of them when the held value
+    // agrees with the true one that far.
+    int digits = 19;
+    Digits heldDigits = isFinite && line.held.type != Type::int_ ? digitsOf(h.lo, digits) : Digits();
+    const std::string start = "calculator: " + line.name + ": printed " +
+                              (heldDigits.digits.empty() ? printed(line.held) : general(rounded(heldDigits, 6), 6));
     const std::string end = "; " + line.cause + "\n";
     if (t.status == Status::undecided)
         return false;
@@ -193,8 +408,8 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
         return true;
     }
     if (mpfr_overflow_p()) {
-        out = start + ", true value too large for the reference (beyond 2^" +
-              std::to_string(static_cast<long>(mpfr_get_emax()) - 1) + ")" + end;
+        out = start + ", true value too large for the reference (2^" +
+              std::to_string(static_cast<long>(mpfr_get_emax())) + " or more)" + end;
         return true;
     }
     if (mpfr_underflow_p()) {
@@ -202,11 +417,10 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
               std::to_string(static_cast<long>(mpfr_get_emin()) - 1) + ")" + end;
         return true;
     }
-    const bool isFinite = finite(line.held.value);
-    const Interval h = heldValue(line.held);
+    Ends ends = endsOf(t, digits);
     if (isFinite && t.exact() && mpfr_equal_p(t.lo, h.lo)) {
         Decimal d;
-        decided(t, 6, d);
+        decided(ends, 6, d);
         const std::string text = line.held.type == Type::int_ && shortInteger(t) ? integerText(t.lo) : general(d, 6);
         out = start + ", true " + text + ", no error" + end;
         return true;
@@ -216,7 +430,7 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
     // agrees with.
     int count = 6;
     Decimal d;
-    if (!decided(t, count, d))
+    if (!decided(ends, count, d))
         return false;
     std::string trueText;
     std::string heldText;
@@ -224,15 +438,21 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
         trueText = integerText(t.lo);
     } else {
         if (isFinite && line.held.type != Type::int_) {
-            while (count < mostDigits && rounded(h.lo, count) == d) {
+            while (count < mostDigits && rounded(heldDigits, count) == d) {
                 ++count;
-                if (!decided(t, count, d))
+                if (count == digits) {
+                    digits = mostDigits + 1;
+                    ends = endsOf(t, digits);
+                    heldDigits = digitsOf(h.lo, digits);
+                }
+                if (!decided(ends, count, d))
                     return false;
             }
         }
-        trueText = general(d, count);
+        // Beyond six digits every digit is shown, zeros too, for both.
+        trueText = general(d, count, count > 6);
         if (count > 6)
-            heldText = " (held " + general(rounded(h.lo, count), count) + ")";
+            heldText = " (held " + general(rounded(heldDigits, count), count, true) + ")";
     }
     if (!isFinite) {
         out = start + ", true " + trueText + end;
@@ -249,14 +469,16 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
             return false;
         error = "absolute error " + error;
     } else {
-        if (!figure(difference / t, true, error))
+        if (!figure(relative(h, t), true, error))
             return false;
         error = "relative error " + error;
     }
     if (line.held.type == Type::int_) {
         if (difference.exact() && shortInteger(difference))
             size = " (off by " + integerText(difference.lo) + ")";
-    } else {
+    } else if (!t.isZero()) {
+        // (At a true value of 0 the gap is the least subnormal, and a count
+        // of those says nothing.)
         long e = 0;
         if (!ulpExponent(t, line.held.type, e) || !figure(scaled(abs(difference), -e), false, size))
             return false;
@@ -270,13 +492,22 @@ bool attempt(const Line& line, const Interval& t, std::string& out)
 
 std::string printed(Held held)
 {
+    const double v = held.value;
     if (held.type == Type::int_)
-        return std::to_string(static_cast<long long>(held.value));
-    if (held.value != held.value)
+        return std::to_string(static_cast<long long>(v));
+    if (v != v)
         return "nan";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", held.value);
-    return buffer;
+    if (v - v != 0)
+        return v < 0 ? "-inf" : "inf";
+    if (v == 0)
+        return 1 / v < 0 ? "-0" : "0";
+    // The standard stream's six digits, from the exact value's.
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr_set_d(x, v, MPFR_RNDN);
+    const std::string text = general(rounded(digitsOf(x, 7), 6), 6);
+    mpfr_clear(x);
+    return text;
 }
 
 std::string format(const Line& line)
@@ -306,7 +537,7 @@ std::string sixDigits(const Truth& truth)
         if (!t.ok())
             return "no value";
         Decimal d;
-        if (decided(t, 6, d))
+        if (decided(endsOf(t, 7), 6, d))
             return general(d, 6);
     }
     return "not decided";

@@ -40,9 +40,10 @@ struct Line {
 //
 // T is the true value correctly rounded to six significant digits, or to
 // more when those agree with the held value's (the held value is then shown
-// to as many, "(held H)"); R is (held - true) / true to two digits, the
+// to as many, "(held H)", and both with every digit, zeros too); R is (held - true) / true to two digits, the
 // absolute error where the true value is 0; U is |held - true| over the
-// ulp of the held type at the true value, to two digits. An int has its
+// ulp of the held type at the true value, to two digits, none where the
+// true value is 0. An int has its
 // exact difference in place of U. No error figures for a held value that
 // is infinite or not a number, nor where there is no true value (which the
 // line says instead).

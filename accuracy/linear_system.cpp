@@ -1,34 +1,44 @@
-// The exact solution of A x = b, A and b of floats, first by a solve in
-// floating point whose error is bounded by a proof, then, where that bound
-// does not hold or does not decide the figures, exactly.
+// The exact solution of A x = b, A and b of floats: by a solve in floating
+// point whose error is bounded by a proof, or, where that bound does not
+// hold or does not decide the figures, exactly.
 //
 // The solve in floating point, for n up to 100 in a fraction of the
 // dialog's own time:
 //
-// 1. R, an approximate inverse of A, by Gauss-Jordan elimination with
-//    partial pivoting, in float (four to a register) or, when that is too
-//    coarse for the system, in double. Nothing below depends on R being
-//    accurate.
-// 2. C = R A in the same type, and for each row i a bound alpha_i on
-//    sum_j |(I - R A)_ij|: the computed |I - C| plus the rounding error of
-//    every product and sum, which is at most gamma_n (|R| |A|)_ij with
-//    gamma_n = n u / (1 - n u) (u the type's unit roundoff), plus n times
-//    the least subnormal for products that underflow. The row sums of
-//    |R| |A| are |R| (|A| 1), n^2 operations. If alpha = max alpha_i < 1/2,
-//    R A is invertible, and so is A: the system is not singular.
-// 3. x as the sum of two doubles, refined: x <- x + R r, with the residual
-//    r = b - A x formed exactly up to a bounded last rounding (each product
-//    of a float and a double split into two halves that multiply exactly,
-//    Veltkamp's split; the sums by Knuth's TwoSum, exact; their error terms
-//    summed with the bound gamma_3n times the sum of their magnitudes).
-//    Each round gains the digits that alpha allows, up to about 2^-100.
+// 1. The LU factors of A with partial pivoting, in float, for the
+//    refinement below. Nothing depends on their accuracy.
+// 2. R, an approximate inverse of A, and for each row i a bound alpha_i on
+//    sum_j |(I - R A)_ij|. R is the inverse of A's diagonal when that gives
+//    alpha < 1 (a diagonally dominant system: alpha_i is then sum over
+//    j != i of |a_ij / a_ii|, plus the rounding of 1/a_ii), found in n^2
+//    operations; otherwise R is A's inverse by Gauss-Jordan elimination
+//    with partial pivoting, in float (four to a register) or, when that is
+//    too coarse, in double, and alpha_i is the computed |I - R A| plus the
+//    rounding of every product and sum of R A, at most gamma_n (|R| |A|)_ij
+//    with gamma_n = n u / (1 - n u), u the type's unit roundoff (and n times
+//    the least subnormal for products that underflow); the row sums of
+//    |R| |A| are |R| (|A| 1). With alpha = max alpha_i < 1, R A is
+//    invertible, and so is A: the system is not singular.
+// 3. x = the solve of b with the factors, refined by solves of the residual
+//    r = b - A x. At the first level x is a double and r is formed in
+//    double, within gamma_(n+1) (|b| + |A| |x|); at the later levels x is
+//    the sum of two doubles and r is formed exactly up to a bounded last
+//    rounding (each product of a float and a double split into two halves
+//    that multiply exactly, Veltkamp's split; the sums by Knuth's TwoSum,
+//    exact; their error terms summed, within gamma_3n times the sum of their
+//    magnitudes). rho is r's bound.
 // 4. The bound: the error e = x* - x of the exact solution x* satisfies
 //    e = R r* + (I - R A) e (r* the exact residual), so with
-//    z = |R r| + gamma_n |R| |r| + |R| rho (rho the residual's bound),
+//    z = |R r| + gamma_n |R| |r| + |R| rho,
 //    ||e|| <= max z / (1 - alpha) and |e_i| <= z_i + alpha_i ||e||.
 //    Every quantity of the bound is itself computed in double from
 //    nonnegative terms, with fewer than 10^5 roundings, and enlarged by a
 //    factor 1 + 2^-20 and 2^-1000, which covers their own rounding.
+//
+// The first precision takes x refined in double to about 2^-48 of it
+// (enough, for a well-conditioned system, to decide the figures of a float's
+// error); each doubling up to 512 bits takes it up to three rounds further,
+// to about 2^-100 and then 2^-106; beyond, the exact solve.
 //
 // The bounds hold for IEEE arithmetic rounding each operation once to its
 // type (and for the split, no overflow: the solve gives up beyond 2^995).
@@ -109,6 +119,9 @@ constexpr bool roundsEachOperation = false;
 constexpr bool roundsEachOperation = true;
 #endif
 
+// alpha must stay below this for the bound's 1 / (1 - alpha).
+constexpr double largestAlpha = 1 - 0x1p-10;
+
 } // namespace
 
 LinearSystem::LinearSystem(int n, std::vector<double> a, std::vector<double> b)
@@ -120,40 +133,150 @@ LinearSystem::~LinearSystem() = default;
 
 Interval LinearSystem::component(int i)
 {
-    if (!triedBound_) {
-        triedBound_ = true;
-        haveBound_ = roundsEachOperation && (solveWithBound<float>() || solveWithBound<double>());
+    if (!triedFloating_) {
+        triedFloating_ = true;
+        floating_ = roundsEachOperation && factor() && invert();
     }
-    // The bound decides the figures of nearly every line at the first
-    // precision; a line it does not decide is worked out exactly.
-    if (haveBound_ && precision() <= 128) {
-        bounded_ = true;
+    const std::size_t rounds = precision() <= 128 ? 0 : precision() <= 256 ? 1 : precision() <= 512 ? 2 : 3;
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (floating_ && rounds < 3 && refine(rounds)) {
+        rounds_ = static_cast<int>(rounds);
+        const Solution& s = levels_[rounds];
         Interval r;
-        mpfr_set_d(r.lo, high_[i], MPFR_RNDN);
-        mpfr_add_d(r.lo, r.lo, low_[i], MPFR_RNDD);
-        mpfr_sub_d(r.lo, r.lo, error_[i], MPFR_RNDD);
-        mpfr_set_d(r.hi, high_[i], MPFR_RNDN);
-        mpfr_add_d(r.hi, r.hi, low_[i], MPFR_RNDU);
-        mpfr_add_d(r.hi, r.hi, error_[i], MPFR_RNDU);
+        mpfr_set_d(r.lo, s.high[k], MPFR_RNDN);
+        mpfr_add_d(r.lo, r.lo, s.low[k], MPFR_RNDD);
+        mpfr_sub_d(r.lo, r.lo, s.error[k], MPFR_RNDD);
+        mpfr_set_d(r.hi, s.high[k], MPFR_RNDN);
+        mpfr_add_d(r.hi, r.hi, s.low[k], MPFR_RNDU);
+        mpfr_add_d(r.hi, r.hi, s.error[k], MPFR_RNDU);
         return r;
     }
-    bounded_ = false;
+    rounds_ = -1;
     if (!solvedExactly_)
         solveExactly();
     if (singular_)
         return Interval::undefined("the system is singular, so it has no one solution");
-    return Interval::rational(exact_[static_cast<std::size_t>(i)]->q);
+    return Interval::rational(exact_[k]->q);
+}
+
+bool LinearSystem::enclose(const std::vector<double>& x, bool exactResidual, std::vector<Interval>& out)
+{
+    if (!triedFloating_) {
+        triedFloating_ = true;
+        floating_ = roundsEachOperation && factor() && invert();
+    }
+    Solution s;
+    s.high = x;
+    s.low.assign(x.size(), 0);
+    if (!floating_ || !formResidual(s, exactResidual) || !bound(s))
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        Interval r;
+        mpfr_set_d(r.lo, x[i], MPFR_RNDN);
+        mpfr_sub_d(r.lo, r.lo, s.error[i], MPFR_RNDD);
+        mpfr_set_d(r.hi, x[i], MPFR_RNDN);
+        mpfr_add_d(r.hi, r.hi, s.error[i], MPFR_RNDU);
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
+bool LinearSystem::factor()
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    lu_.assign(a_.begin(), a_.end());
+    pivots_.assign(N, 0);
+    for (std::size_t k = 0; k < N; ++k) {
+        std::size_t p = k;
+        float best = lu_[k * N + k] < 0 ? -lu_[k * N + k] : lu_[k * N + k];
+        for (std::size_t i = k + 1; i < N; ++i) {
+            const float v = lu_[i * N + k] < 0 ? -lu_[i * N + k] : lu_[i * N + k];
+            if (v > best) {
+                best = v;
+                p = i;
+            }
+        }
+        if (!(best > 0) || !finite(best))
+            return false;
+        pivots_[k] = p;
+        if (p != k)
+            for (std::size_t j = 0; j < N; ++j)
+                std::swap(lu_[k * N + j], lu_[p * N + j]);
+        const float* row = &lu_[k * N];
+        for (std::size_t i = k + 1; i < N; ++i) {
+            float* other = &lu_[i * N];
+            const float l = other[k] / row[k];
+            other[k] = l;
+            if (l == 0)
+                continue;
+#pragma omp simd
+            for (std::size_t j = k + 1; j < N; ++j)
+                other[j] = other[j] - l * row[j];
+        }
+    }
+    return true;
+}
+
+void LinearSystem::solveFactored(std::vector<double>& v) const
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    for (std::size_t k = 0; k < N; ++k)
+        std::swap(v[k], v[pivots_[k]]);
+    for (std::size_t i = 0; i < N; ++i) {
+        double s = v[i];
+        for (std::size_t j = 0; j < i; ++j)
+            s -= static_cast<double>(lu_[i * N + j]) * v[j];
+        v[i] = s;
+    }
+    for (std::size_t i = N; i-- > 0;) {
+        double s = v[i];
+        for (std::size_t j = i + 1; j < N; ++j)
+            s -= static_cast<double>(lu_[i * N + j]) * v[j];
+        v[i] = s / lu_[i * N + i];
+    }
+}
+
+bool LinearSystem::invert()
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    Inverse& inv = inverse_;
+    inv.diagonal = true;
+    inv.r.assign(N, 0);
+    inv.alpha.assign(N, 0);
+    inv.alphaMax = 0;
+    bool dominant = true;
+    for (std::size_t i = 0; i < N && dominant; ++i) {
+        const double d = a_[i * N + i];
+        if (d == 0) {
+            dominant = false;
+            break;
+        }
+        inv.r[i] = 1 / d;
+        double off = 0;
+        for (std::size_t j = 0; j < N; ++j)
+            if (j != i)
+                off += magnitude(a_[i * N + j]);
+        // (I - R A)_ii = 1 - fl(1/d) d, at most u; the rest |a_ij / d|.
+        inv.alpha[i] = inflate(2 * unit + magnitude(inv.r[i]) * inflate(off));
+        if (!(inv.alpha[i] < largestAlpha))
+            dominant = false;
+        else if (inv.alpha[i] > inv.alphaMax)
+            inv.alphaMax = inv.alpha[i];
+    }
+    return dominant || invertWhole<float>() || invertWhole<double>();
 }
 
 template <typename T>
-bool LinearSystem::solveWithBound()
+bool LinearSystem::invertWhole()
 {
-    const int n = n_;
-    const std::size_t N = static_cast<std::size_t>(n);
+    const std::size_t N = static_cast<std::size_t>(n_);
     const double u = std::is_same_v<T, float> ? 0x1p-24 : unit;
     const double least = std::is_same_v<T, float> ? 0x1p-149 : leastDouble;
+    Inverse& inv = inverse_;
+    inv.diagonal = false;
 
-    // 1. R by Gauss-Jordan on [A | I].
+    // R by Gauss-Jordan on [A | I].
     const std::size_t w = 2 * N;
     std::vector<T> m(N * w, T(0));
     std::vector<T> aT(N * N);
@@ -196,17 +319,17 @@ bool LinearSystem::solveWithBound()
         }
     }
     std::vector<T> r(N * N);
-    std::vector<double> r64(N * N);
+    inv.r.assign(N * N, 0);
     for (std::size_t i = 0; i < N; ++i) {
         for (std::size_t j = 0; j < N; ++j) {
             r[i * N + j] = m[i * w + N + j];
-            r64[i * N + j] = r[i * N + j];
-            if (!finite(r64[i * N + j]))
+            inv.r[i * N + j] = r[i * N + j];
+            if (!finite(inv.r[i * N + j]))
                 return false;
         }
     }
 
-    // 2. alpha_i, from C = R A in T.
+    // alpha_i, from C = R A in T.
     std::vector<double> rowSums(N);
     for (std::size_t k = 0; k < N; ++k) {
         double s = 0;
@@ -214,10 +337,9 @@ bool LinearSystem::solveWithBound()
             s += magnitude(a_[k * N + j]);
         rowSums[k] = inflate(s);
     }
-    std::vector<double> alpha(N);
-    double alphaMax = 0;
+    inv.alphaMax = 0;
     std::vector<T> c(N);
-    const double gammaT = gamma(n, u);
+    const double gammaT = gamma(n_, u);
     for (std::size_t i = 0; i < N; ++i) {
         for (std::size_t j = 0; j < N; ++j)
             c[j] = T(0);
@@ -235,109 +357,173 @@ bool LinearSystem::solveWithBound()
             off += magnitude(static_cast<double>(T(i == j ? 1 : 0) - c[j]));
         double weighted = 0;
         for (std::size_t k = 0; k < N; ++k)
-            weighted += magnitude(r64[i * N + k]) * rowSums[k];
-        alpha[i] = inflate(off * (1 + 2 * u) + gammaT * inflate(weighted) + static_cast<double>(n) * n * least);
-        if (!finite(alpha[i]))
+            weighted += magnitude(inv.r[i * N + k]) * rowSums[k];
+        inv.alpha[i] = inflate(off * (1 + 2 * u) + gammaT * inflate(weighted) +
+                               static_cast<double>(n_) * n_ * least);
+        if (!(inv.alpha[i] < largestAlpha))
             return false;
-        if (alpha[i] > alphaMax)
-            alphaMax = alpha[i];
+        if (inv.alpha[i] > inv.alphaMax)
+            inv.alphaMax = inv.alpha[i];
     }
-    if (!(alphaMax < 0.5))
-        return false;
+    return true;
+}
 
-    // 3. x = R b, refined.
-    std::vector<double> high(N, 0), low(N, 0), residual(N), rho(N), d(N), h1(N), h2(N);
-    const double gamma3n = gamma(3 * n, unit);
-    auto formResidual = [&]() {
-        for (std::size_t j = 0; j < N; ++j) {
-            if (!(magnitude(high[j]) < 0x1p995))
-                return false;
-            split(high[j], h1[j], h2[j]);
+void LinearSystem::applyInverse(const std::vector<double>& v, std::vector<double>& out) const
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    const std::vector<double>& r = inverse_.r;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (inverse_.diagonal) {
+            out[i] = r[i] * v[i];
+            continue;
         }
+        double s = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            s += r[i * N + k] * v[k];
+        out[i] = s;
+    }
+}
+
+bool LinearSystem::refine(std::size_t level)
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    while (levels_.size() <= level) {
+        Solution next;
+        // The first level: x in double, refined with residuals in double
+        // until it settles near 2^-48; each level after it, up to three
+        // rounds more with exact residuals, x as the sum of two doubles.
+        const bool first = levels_.empty();
+        if (first) {
+            next.high = b_;
+            solveFactored(next.high);
+            next.low.assign(N, 0);
+        } else {
+            next.high = levels_.back().high;
+            next.low = levels_.back().low;
+        }
+        const double settled = first ? 0x1p-48 : levels_.size() == 1 ? 0x1p-100 : 0x1p-106;
+        for (int round = 0; round < (first ? 4 : 3); ++round) {
+            if (!formResidual(next, !first)) {
+                floating_ = false;
+                return false;
+            }
+            std::vector<double> d = next.residual;
+            solveFactored(d);
+            bool done = true;
+            for (std::size_t i = 0; i < N; ++i) {
+                double s, e, f;
+                twoSum(next.high[i], d[i], s, e);
+                if (first) {
+                    next.high[i] = s;
+                } else {
+                    twoSum(s, next.low[i] + e, next.high[i], f);
+                    next.low[i] = f;
+                }
+                if (magnitude(d[i]) > settled * magnitude(next.high[i]))
+                    done = false;
+            }
+            if (done)
+                break;
+        }
+        if (!formResidual(next, !first) || !bound(next)) {
+            floating_ = false;
+            return false;
+        }
+        levels_.push_back(std::move(next));
+    }
+    return true;
+}
+
+bool LinearSystem::formResidual(Solution& s, bool exact) const
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    if (!exact) {
+        // In double, x having no low part: |r - (b - A x)| is at most
+        // gamma_(n+1) (|b| + |A| |x|), and a subnormal's gap for each
+        // product.
+        s.residual.assign(N, 0);
+        s.rho.assign(N, 0);
+        const double gammaN1 = gamma(n_ + 1, unit);
         for (std::size_t i = 0; i < N; ++i) {
             const double* ai = &a_[i * N];
-            double s = b_[i], carried = 0, errors = 0, lows = 0, e;
+            double sum = b_[i], size = magnitude(b_[i]);
             for (std::size_t j = 0; j < N; ++j) {
-                twoSum(s, -(ai[j] * h1[j]), s, e);
-                carried += e;
-                errors += magnitude(e);
-                twoSum(s, -(ai[j] * h2[j]), s, e);
-                carried += e;
-                errors += magnitude(e);
-                const double p = ai[j] * low[j];
-                twoSum(s, -p, s, e);
-                carried += e;
-                errors += magnitude(e);
-                lows += magnitude(p);
+                const double p = ai[j] * s.high[j];
+                sum = sum - p;
+                size = size + magnitude(p);
             }
-            residual[i] = s + carried;
-            rho[i] = inflate(gamma3n * inflate(errors) + 2 * unit * inflate(lows) +
-                             unit * magnitude(residual[i]) + 4.0 * n * leastDouble);
-            if (!finite(residual[i]) || !finite(rho[i]))
+            s.residual[i] = sum;
+            s.rho[i] = inflate(gammaN1 * inflate(size) + 2.0 * (n_ + 1) * leastDouble);
+            if (!finite(sum) || !finite(s.rho[i]))
                 return false;
         }
         return true;
-    };
-    auto times = [&](const std::vector<double>& v, std::vector<double>& out) {
-        for (std::size_t i = 0; i < N; ++i) {
-            double s = 0;
-            for (std::size_t k = 0; k < N; ++k)
-                s += r64[i * N + k] * v[k];
-            out[i] = s;
-        }
-    };
-    times(b_, high);
-    for (int round = 0; round < 12; ++round) {
-        if (!formResidual())
-            return false;
-        times(residual, d);
-        bool settled = true;
-        double largest = 0;
-        for (std::size_t i = 0; i < N; ++i)
-            if (magnitude(high[i]) > largest)
-                largest = magnitude(high[i]);
-        for (std::size_t i = 0; i < N; ++i) {
-            double s, e;
-            twoSum(high[i], d[i], s, e);
-            double t, f;
-            twoSum(s, low[i] + e, t, f);
-            high[i] = t;
-            low[i] = f;
-            if (magnitude(d[i]) > 0x1p-100 * magnitude(high[i]) && magnitude(d[i]) > 0x1p-100 * largest)
-                settled = false;
-            if (!finite(high[i]))
-                return false;
-        }
-        if (settled)
-            break;
     }
+    std::vector<double> h1(N), h2(N);
+    for (std::size_t j = 0; j < N; ++j) {
+        if (!(magnitude(s.high[j]) < 0x1p995) || !finite(s.low[j]))
+            return false;
+        split(s.high[j], h1[j], h2[j]);
+    }
+    s.residual.assign(N, 0);
+    s.rho.assign(N, 0);
+    const double gamma3n = gamma(3 * n_, unit);
+    for (std::size_t i = 0; i < N; ++i) {
+        const double* ai = &a_[i * N];
+        double sum = b_[i], carried = 0, errors = 0, lows = 0, e;
+        for (std::size_t j = 0; j < N; ++j) {
+            twoSum(sum, -(ai[j] * h1[j]), sum, e);
+            carried += e;
+            errors += magnitude(e);
+            twoSum(sum, -(ai[j] * h2[j]), sum, e);
+            carried += e;
+            errors += magnitude(e);
+            const double p = ai[j] * s.low[j];
+            twoSum(sum, -p, sum, e);
+            carried += e;
+            errors += magnitude(e);
+            lows += magnitude(p);
+        }
+        s.residual[i] = sum + carried;
+        s.rho[i] = inflate(gamma3n * inflate(errors) + 2 * unit * inflate(lows) + unit * magnitude(s.residual[i]) +
+                           4.0 * n_ * leastDouble);
+        if (!finite(s.residual[i]) || !finite(s.rho[i]))
+            return false;
+    }
+    return true;
+}
 
-    // 4. The bound.
-    if (!formResidual())
-        return false;
-    times(residual, d);
-    const double gammaN = gamma(n, unit);
+bool LinearSystem::bound(Solution& s) const
+{
+    const std::size_t N = static_cast<std::size_t>(n_);
+    const std::vector<double>& r = inverse_.r;
+    std::vector<double> d(N);
+    applyInverse(s.residual, d);
+    const double gammaN = gamma(n_, unit);
     std::vector<double> z(N);
     double zMax = 0;
     for (std::size_t i = 0; i < N; ++i) {
         double spread = 0, carried = 0;
-        for (std::size_t k = 0; k < N; ++k) {
-            spread += magnitude(r64[i * N + k]) * magnitude(residual[k]);
-            carried += magnitude(r64[i * N + k]) * rho[k];
+        if (inverse_.diagonal) {
+            spread = magnitude(r[i]) * magnitude(s.residual[i]);
+            carried = magnitude(r[i]) * s.rho[i];
+        } else {
+            for (std::size_t k = 0; k < N; ++k) {
+                spread += magnitude(r[i * N + k]) * magnitude(s.residual[k]);
+                carried += magnitude(r[i * N + k]) * s.rho[k];
+            }
         }
         z[i] = inflate(magnitude(d[i]) + gammaN * inflate(spread) + inflate(carried));
         if (z[i] > zMax)
             zMax = z[i];
     }
-    const double norm = inflate(zMax / ((1 - alphaMax) * (1 - 0x1p-30)));
-    error_.assign(N, 0);
+    const double norm = inflate(zMax / ((1 - inverse_.alphaMax) * (1 - 0x1p-30)));
+    s.error.assign(N, 0);
     for (std::size_t i = 0; i < N; ++i) {
-        error_[i] = inflate(z[i] + alpha[i] * norm);
-        if (!finite(error_[i]))
+        s.error[i] = inflate(z[i] + inverse_.alpha[i] * norm);
+        if (!finite(s.error[i]))
             return false;
     }
-    high_ = std::move(high);
-    low_ = std::move(low);
     return true;
 }
 

@@ -15,25 +15,28 @@
 //
 //   b LABEL          the button whose dialog ran, its label as the keypad
 //                    shows it ("Quad Eqn")
-//   rd HEX HOW       a double read: the variable's bits as the read left
-//                    them, 16 hexadecimal digits, most significant first
-//   rf HEX HOW       a float read, 8 hexadecimal digits
-//   ri DECIMAL HOW   an int read
-//   wd HEX           a double written (a float widened to double is one:
-//                    the dialog's own type is not always the written one)
-//   wf HEX           a float written
-//   wi DECIMAL       an int written
-//   t TEXT           text written, any number of writes in a row as one;
-//                    "\\" for a backslash, "\n", "\t", and "\xHH" for any
-//                    other byte outside printable ASCII
+//   rT HOW BASE64    numbers read, of type T ('d' double, 'f' float, 'i'
+//                    int), each as the read left its variable: the values'
+//                    bytes (8 for a double, 4 for the others; an int in two's
+//                    complement), least significant first, one value after
+//                    another, in base64 (RFC 4648, with its padding). One
+//                    record holds the reads that came one after another with
+//                    the same type and HOW, nothing else between them.
+//   wT BASE64        numbers written, in the same way
+//   t TEXT           text written, any number of writes in a row as one
+//                    (a write of blanks, tabs and line ends alone, which
+//                    only lays the numbers out, is left out); "\\" for a
+//                    backslash, "\n", "\t", and "\xHH" for any other byte
+//                    outside printable ASCII
 //   k                the key wait: the dialog writes nothing after it
 //
 // HOW is what the read did: "n" formed a number, "z" formed none (0 was
 // stored), "L" met a number beyond the type's range (its largest value of
 // that sign was stored), "e" met the end of input first, "s" took nothing
 // because the input had already failed or ended (the variable kept its
-// value). Lines of any other form make the report a single line saying it
-// cannot read the transcript.
+// value). A double is written as such even where a dialog held a float (a
+// cosine): the models know which. Records of any other form make the
+// report a single line saying it cannot follow the run.
 #pragma once
 
 extern "C" {

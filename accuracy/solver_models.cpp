@@ -350,8 +350,8 @@ void triangleModel(Dialog& dialog, Lines& lines)
     // A right angle, exactly 90 as a float, makes the tangent write "0"
     // after the menu: the orthocentre is then that vertex.
     const std::string& text = dialog.text();
-    const std::size_t menu = text.find("10.angles\n");
-    const bool right = menu != std::string::npos && text.compare(menu + 10, 1, "0") == 0;
+    const std::size_t menu = text.find("10.angles");
+    const bool right = menu != std::string::npos && text.compare(menu + 9, 1, "0") == 0;
     for (int i = choices[choice - 1].first, n = 0; n < choices[choice - 1].count; ++i, ++n) {
         const Property& p = properties[i];
         const double held = dialog.written('f');
@@ -376,22 +376,16 @@ void linearModel(Dialog& dialog, Lines& lines)
         return;
     const std::size_t N = static_cast<std::size_t>(n);
     std::vector<double> a(N * N), b(N);
-    for (double& v : a)
-        v = dialog.readFloat();
-    for (double& v : b)
-        v = dialog.readFloat();
+    dialog.read('f', a);
+    dialog.read('f', b);
     // The reduced system: a row with an infinity or a not-a-number shows
     // where a zero pivot was met.
+    std::vector<double> reduced(N * (N + 1));
+    dialog.written('f', reduced);
     int zeroPivot = -1;
-    for (int i = 0; i < n; ++i) {
-        bool spoilt = false;
-        for (int j = 0; j <= n; ++j) {
-            const double v = dialog.written('f');
-            spoilt = spoilt || !finite(v);
-        }
-        if (spoilt && zeroPivot < 0)
-            zeroPivot = i;
-    }
+    for (std::size_t k = 0; k < reduced.size() && zeroPivot < 0; ++k)
+        if (!finite(reduced[k]))
+            zeroPivot = static_cast<int>(k / (N + 1));
     std::string cause = "Gaussian elimination without pivoting and back substitution, every value stored as a float";
     if (zeroPivot >= 0)
         cause += "; a zero pivot in row " + std::to_string(zeroPivot) +

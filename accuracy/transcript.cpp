@@ -2,6 +2,8 @@
 #include "common/bit_cast.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 
 namespace accuracy {
 
@@ -18,66 +20,55 @@ int hexDigit(char c)
     return -1;
 }
 
-bool hexBits(std::string_view s, std::size_t digits, std::uint64_t& bits)
-{
-    if (s.size() != digits)
-        return false;
-    bits = 0;
-    for (char c : s) {
-        const int d = hexDigit(c);
-        if (d < 0)
-            return false;
-        bits = bits << 4 | static_cast<std::uint64_t>(d);
+// The base64 digits' values by character, 64 for none.
+struct Base64 {
+    unsigned char value[256];
+    constexpr Base64() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = 64;
+        const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(digits[i])] = static_cast<unsigned char>(i);
     }
-    return true;
-}
+};
+constexpr Base64 base64;
 
-bool decimalInt(std::string_view s, double& value)
+// The bytes of the base64 text, padding and all; false for anything else.
+bool decode(std::string_view text, std::vector<unsigned char>& bytes)
 {
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative)
-        s.remove_prefix(1);
-    if (s.empty() || s.size() > 10)
-        return false;
-    long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
+    if (text.empty() || text.size() % 4 != 0) {
+        bytes.clear();
+        return text.empty();
     }
-    if (negative)
-        v = -v;
-    if (v < -2147483648LL || v > 2147483647LL)
-        return false;
-    value = static_cast<double>(v);
-    return true;
-}
-
-// "d HEX", "f HEX" or "i DECIMAL": the type and the number.
-bool number(char type, std::string_view value, Number& n)
-{
-    n.type = type;
-    std::uint64_t bits = 0;
-    switch (type) {
-    case 'd':
-        if (!hexBits(value, 16, bits))
-            return false;
-        n.value = bitwise::cast<double>(bits);
-        return true;
-    case 'f':
-        if (!hexBits(value, 8, bits))
-            return false;
-        n.value = bitwise::cast<float>(static_cast<std::uint32_t>(bits));
-        return true;
-    case 'i':
-        return decimalInt(value, n.value);
-    default:
-        return false;
-    }
+    const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+    bytes.resize(text.size() / 4 * 3);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned char* out = bytes.data();
+    unsigned bad = 0;
+    const auto group = [&](unsigned v0, unsigned v1, unsigned v2, unsigned v3) {
+        bad |= v0 | v1 | v2 | v3;
+        const unsigned g = v0 << 18 | v1 << 12 | v2 << 6 | v3;
+        out[0] = static_cast<unsigned char>(g >> 16);
+        out[1] = static_cast<unsigned char>(g >> 8);
+        out[2] = static_cast<unsigned char>(g);
+        out += 3;
+    };
+    const unsigned char* const last = in + text.size() - 4;
+    for (; in < last; in += 4)
+        group(base64.value[in[0]], base64.value[in[1]], base64.value[in[2]], base64.value[in[3]]);
+    group(base64.value[in[0]], base64.value[in[1]], padding == 2 ? 0 : base64.value[in[2]],
+          padding >= 1 ? 0 : base64.value[in[3]]);
+    bytes.resize(bytes.size() - padding);
+    return bad < 64;
 }
 
 bool unescape(std::string_view s, std::string& out)
 {
+    if (s.find('\\') == std::string_view::npos) {
+        out.append(s);
+        return true;
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\') {
             out += s[i];
@@ -120,72 +111,154 @@ bool parse(std::string_view transcript, Run& run)
     if (transcript.substr(0, header.size()) != header)
         return false;
     transcript.remove_prefix(header.size());
-    while (!transcript.empty()) {
+    // The button comes first, when a dialog ran.
+    if (transcript.substr(0, 2) == "b ") {
         const std::size_t end = transcript.find('\n');
         if (end == std::string_view::npos)
             return false;
-        const std::string_view line = transcript.substr(0, end);
+        run.button = transcript.substr(2, end - 2);
         transcript.remove_prefix(end + 1);
-        if (line.substr(0, 2) == "b ") {
-            run.button = line.substr(2);
-        } else if (line.substr(0, 2) == "t ") {
-            if (!unescape(line.substr(2), run.text))
+    }
+    run.records = transcript;
+    return true;
+}
+
+bool Dialog::refill(char kind, Cursor& c)
+{
+    const char* const end = records_.data() + records_.size();
+    while (c.at < end) {
+        const char* p = c.at;
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!eol)
+            return false;
+        c.at = eol + 1;
+        const std::string_view line(p, static_cast<std::size_t>(eol - p));
+        if (line.size() >= 3 && (line[0] == 'r' || line[0] == 'w') && line[2] == ' ') {
+            if (line[0] != kind)
+                continue;
+            const char type = line[1];
+            if (type != 'd' && type != 'f' && type != 'i')
                 return false;
-        } else if (line == "k") {
-            // The key wait: nothing follows it that a model reads.
-        } else if (line.size() >= 3 && line[0] == 'r' && line[2] == ' ') {
-            const std::string_view rest = line.substr(3);
-            const std::size_t space = rest.rfind(' ');
-            if (space == std::string_view::npos || space + 2 != rest.size())
+            std::string_view digits = line.substr(3);
+            char how = 0;
+            if (kind == 'r') {
+                if (digits.size() < 2 || digits[1] != ' ')
+                    return false;
+                how = digits[0];
+                if (how != 'n' && how != 'z' && how != 'L' && how != 'e' && how != 's')
+                    return false;
+                digits.remove_prefix(2);
+            }
+            if (!decode(digits, c.bytes) || c.bytes.size() % (type == 'd' ? 8 : 4) != 0)
                 return false;
-            Read r;
-            r.how = rest[space + 1];
-            if (std::string_view("nzLes").find(r.how) == std::string_view::npos)
+            c.next = 0;
+            c.type = type;
+            c.how = how;
+            return true;
+        }
+        const bool other = (line.size() >= 2 && (line[0] == 't' || line[0] == 'b') && line[1] == ' ') || line == "k";
+        if (!other)
+            return false;
+    }
+    return false;
+}
+
+bool Dialog::take(char kind, Cursor& c, char type, double* to, std::size_t count)
+{
+    if (broken_)
+        return false;
+    while (count > 0) {
+        if (c.next >= c.bytes.size()) {
+            if (!refill(kind, c)) {
+                broken_ = true;
                 return false;
-            if (!number(line[1], rest.substr(0, space), r.number))
-                return false;
-            run.reads.push_back(r);
-        } else if (line.size() >= 3 && line[0] == 'w' && line[2] == ' ') {
-            Number n;
-            if (!number(line[1], line.substr(3), n))
-                return false;
-            run.writes.push_back(n);
-        } else {
+            }
+            continue;
+        }
+        if (c.type != type) {
+            broken_ = true;
             return false;
         }
+        const std::size_t size = type == 'd' ? 8 : 4;
+        const std::size_t k = std::min(count, (c.bytes.size() - c.next) / size);
+        const unsigned char* p = c.bytes.data() + c.next;
+        // Least significant byte first.
+        if (type == 'd') {
+            for (std::size_t i = 0; i < k; ++i, p += 8) {
+                std::uint64_t bits = 0;
+                for (int j = 7; j >= 0; --j)
+                    bits = bits << 8 | p[j];
+                to[i] = bitwise::cast<double>(bits);
+            }
+        } else {
+            for (std::size_t i = 0; i < k; ++i, p += 4) {
+                const std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                           std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+                to[i] = type == 'f' ? static_cast<double>(bitwise::cast<float>(bits))
+                                    : static_cast<double>(bitwise::cast<std::int32_t>(bits));
+            }
+        }
+        if (c.how == 'L')
+            largest_[typeIndex(type)] = true;
+        c.next += k * size;
+        to += k;
+        count -= k;
     }
     return true;
 }
 
 double Dialog::read(char type)
 {
-    if (nextRead_ >= run_.reads.size() || run_.reads[nextRead_].number.type != type) {
-        broken_ = true;
-        return 0;
-    }
-    const Read& r = run_.reads[nextRead_++];
-    if (r.how == 'L')
-        largest_[typeIndex(type)] = true;
-    return r.number.value;
+    double v = 0;
+    return take('r', reads_, type, &v, 1) ? v : 0;
+}
+
+void Dialog::read(char type, std::vector<double>& to)
+{
+    if (!take('r', reads_, type, to.data(), to.size()))
+        std::fill(to.begin(), to.end(), 0.0);
 }
 
 double Dialog::written(char type)
 {
-    if (nextWrite_ >= run_.writes.size() || run_.writes[nextWrite_].type != type) {
-        broken_ = true;
-        return 0;
-    }
-    return run_.writes[nextWrite_++].value;
+    double v = 0;
+    return take('w', writes_, type, &v, 1) ? v : 0;
+}
+
+void Dialog::written(char type, std::vector<double>& to)
+{
+    if (!take('w', writes_, type, to.data(), to.size()))
+        std::fill(to.begin(), to.end(), 0.0);
 }
 
 void Dialog::skipWritten(std::size_t count)
 {
-    if (count > writesLeft()) {
-        broken_ = true;
-        nextWrite_ = run_.writes.size();
-        return;
+    for (std::size_t i = 0; i < count && !broken_; ++i) {
+        while (writes_.next >= writes_.bytes.size())
+            if (!refill('w', writes_)) {
+                broken_ = true;
+                return;
+            }
+        writes_.next += writes_.type == 'd' ? 8 : 4;
     }
-    nextWrite_ += count;
+}
+
+const std::string& Dialog::text()
+{
+    if (!joined_) {
+        joined_ = true;
+        std::string_view rest = records_;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            if (line.substr(0, 2) == "t " && !unescape(line.substr(2), text_))
+                broken_ = true;
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    return text_;
 }
 
 std::string Dialog::readNote() const

@@ -1,6 +1,7 @@
 #include "app/keypad.h"
 
 #include "algebra/algebra.h"
+#include "app/arithmetic.h"
 #include "calculus/calculus.h"
 #include "mathlib/dialogs.h"
 #include "solvers/solvers.h"

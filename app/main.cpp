@@ -5,7 +5,10 @@
 #include "app/options.h"
 #include "app/report.h"
 #include "app/streams.h"
+#include "common/keywait.h"
 #include "platform/kit.h"
+#include "platform/kit_choice.h"
+#include "platform/keywait.h"
 
 #include <cstddef>
 #include <utility>
@@ -47,6 +50,9 @@ void flash(Rectangle& face, float closePause)
 int main(int argc, char** argv)
 {
     streams::guard();
+    // The dialogs' key wait takes its key from the terminal through the
+    // platform's wait (common/keywait.h).
+    console::setTerminalKeyWait(keywait::terminalKey);
     static const std::array<canvas::Button, keypad::count> named = byName();
     canvas::setApplication({"calculator", keypad::iconPixels, keypad::iconSize, named});
     if (options::handle(argc, argv).accuracy)

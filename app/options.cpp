@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "common/fail.h"
-#include "platform/kit.h"
+#include "platform/kit_choice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,18 +41,18 @@ constexpr const char* keys =
 constexpr const char* accuracyHelp =
     "\n"
     "The accuracy report: the calculator's own series carry truncation errors, on\n"
-    "purpose. With --accuracy, one line on standard error for each number the\n"
-    "dialog computed and printed: the printed value, the true value (to six\n"
-    "significant digits, more where those agree, with the held value beside it),\n"
-    "the relative error (the absolute error where the true value is 0), the error\n"
-    "in ulps and what made it. An ulp is the gap between neighbouring numbers of\n"
-    "the type that held the result (double or float) where the true value lies.\n"
-    "  printf '89\\n' | calculator --press cos --accuracy\n"
-    "  Enter the value of x\n"
-    "  Cosine of x\n"
-    "  0.0175601calculator: Cosine of x: printed 0.0175601, true 0.0174524,\n"
-    "  relative error +6.2e-03 (5.8e+04 ulp of a float); the square root of\n"
-    "  1 - sin^2 by the logarithm's and the exponential's series, stored as a float\n";
+    "purpose. With --accuracy, once the dialog has ended (at the Matrix key wait,\n"
+    "before the key), one line on standard error for each number it computed and\n"
+    "printed: the printed value, the true value to six significant digits (more\n"
+    "where the six agree, with the held value to as many), the relative error (the\n"
+    "absolute error where the true value is 0), the error in ulps, and what made\n"
+    "it. An ulp is the gap between neighbouring numbers of the type that held the\n"
+    "result (double or float) where the true value lies.\n"
+    "  $ printf '89\\n' | calculator --press cos --accuracy 2>&1 >/dev/null\n"
+    "  calculator: Cosine of x: printed 0.0175601, true 0.0174524, relative error\n"
+    "  +6.2e-03 (5.8e+04 ulp of a float); the square root of 1 - sin^2 by the\n"
+    "  logarithm's and the exponential's series, stored as a float; the\n"
+    "  logarithm's series falls short for a radicand this small, below about 0.001\n";
 
 constexpr const char* statusHelp =
     "\n"

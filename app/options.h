@@ -1,8 +1,8 @@
 // The command line, answered as GNU programs answer it: --help, --version
 // and --list print and end the program; a kit's option, from the table of
-// kits (canvas::kitOptions), chooses where the keypad is shown or how it is
-// pressed; --accuracy asks for the accuracy report; anything else is a
-// usage error.
+// kits (canvas::kitOptions, platform/kit_choice.h), chooses where the keypad
+// is shown or how it is pressed; --accuracy asks for the accuracy report;
+// anything else is a usage error.
 #pragma once
 
 namespace options {

@@ -16,9 +16,10 @@ void enable();
 // is not recorded.
 void dialogStarts(const char* label);
 
-// Writes the report of the dialog that ran, once: at the dialog's key wait,
-// after which it writes nothing, or as the program ends (app/streams.cpp),
-// standard output written out first. Nothing when no dialog ran or the run
+// Writes the report of the dialog that ran, once, standard output written
+// out first: at the dialog's key wait, after which it writes nothing, or
+// when the dialog returns (app/main.cpp), or as the program ends when the
+// dialog ends the run itself (app/streams.cpp). Nothing when no dialog ran or the run
 // is not recorded. When the reference cannot be loaded, one line on
 // standard error says so. False when the report could not be written in
 // full.

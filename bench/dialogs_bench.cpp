@@ -8,8 +8,8 @@
 #include "algebra/algebra.h"
 #include "algebra/prime.h"
 #include "common/console.h"
-#include "reference/prime_reference.h"
 #include "solvers/solvers.h"
+#include "tools/reference/prime_reference.h"
 
 #include <benchmark/benchmark.h>
 

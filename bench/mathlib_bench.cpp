@@ -4,7 +4,7 @@
 // tangent against their full-length loops.
 #include "common/int32.h"
 #include "mathlib/elementary.h"
-#include "reference/mathlib_reference.h"
+#include "tools/reference/mathlib_reference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,13 @@
 // The console: standard input read through a buffer of its own, numbers
 // taken from it by the rules of common/console.h, and numbers and text
 // written through the output buffer of common/output_buffer.h. The
-// conversions between digits and values are common/number_text.h's.
+// conversions between digits and values are common/number_text.h's. The key
+// wait (common/keywait.h) is here too; on a terminal it is the one the
+// application hands over.
 #include "common/console.h"
 
 #include "common/fail.h"
+#include "common/keywait.h"
 #include "common/number_text.h"
 #include "common/output_buffer.h"
 
@@ -449,6 +452,9 @@ void writeGeneral6(double v)
     out.made(numbertext::general6(v, out.room(numbertext::maxLength)));
 }
 
+// The key wait on a terminal, as the application handed it over.
+console::TerminalKeyWait terminalKeyWait = nullptr;
+
 } // namespace
 
 namespace console {
@@ -492,6 +498,27 @@ int readCharacter()
         at.take();
     at.done();
     return c;
+}
+
+void setTerminalKeyWait(TerminalKeyWait wait)
+{
+    terminalKeyWait = wait;
+}
+
+int waitKey()
+{
+    flush();
+    if (recorder)
+        recorder->keyWait();
+    // On a terminal, wait for a fresh key press: anything left over from the
+    // last typed line does not count as the key.
+    if (readsStandardInput() && terminalKeyWait) {
+        if (std::optional<int> key = terminalKeyWait())
+            return *key;
+    }
+    // Not a terminal: take one character of what the dialogs read, whatever
+    // their reads have met.
+    return readCharacter();
 }
 
 ReadState readState()

@@ -2,6 +2,8 @@
 // ends.
 #pragma once
 
+#include <optional>
+
 namespace console {
 
 // Flushes standard output and tells the console's recorder, if one is set
@@ -23,5 +25,14 @@ namespace console {
 // Returns the character's code (0 to 255), or -1 when there was none (at the
 // end of input away from a terminal).
 int waitKey();
+
+// The wait on a terminal, which the application hands over as it starts
+// (platform/keywait.h): the terminal's modes and signals belong to the
+// platform, which the dialogs do not reach. It is called only while the
+// console reads standard input, and returns the key, or std::nullopt when
+// standard input is no terminal. Until one is set, waitKey takes one
+// character of the input on a terminal too.
+using TerminalKeyWait = std::optional<int> (*)();
+void setTerminalKeyWait(TerminalKeyWait wait);
 
 } // namespace console

@@ -1,7 +1,7 @@
 // The cosine and the tangent, as identities over a sine, a power and the
 // reduction of an angle to one turn: the elementary functions build them on
 // their own (mathlib/elementary.cpp), and the identity proofs on the
-// full-length loops of reference/.
+// full-length loops of tools/reference/.
 #pragma once
 
 #include "common/console.h"

@@ -1,11 +1,5 @@
-// Dialogs of the arithmetic and elementary-function buttons.
+// Dialogs of the elementary-function buttons.
 #pragma once
-
-// Two numbers, then the label and the result with no end of line between.
-void add();                 // "Add(+)"
-void sub();                 // "Sub(-)"
-void multi();               // "Multi(X)"
-void div();                 // "Div(/)"
 
 // Prompt, read, compute, then the label, an end of line and the value.
 void exponentialDialog();   // "e^x"

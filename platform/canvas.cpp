@@ -37,8 +37,8 @@ Color COLOR(const char* name)
         c = {255, 0, 0};
     else if (std::strcmp(name, "white") == 0)
         c = {255, 255, 255};
-    if (kit())
-        kit()->colorLookup(name, c);
+    if (kit() && kit()->colorNamed)
+        kit()->colorNamed(name, c);
     return c;
 }
 
@@ -81,7 +81,7 @@ void wait(float seconds)
 
 bool finishOutput()
 {
-    return kit() ? kit()->finishOutput() : true;
+    return kit() && kit()->finishOutput ? kit()->finishOutput() : true;
 }
 
 } // namespace canvas

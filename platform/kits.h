@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kit.h"
+#include "platform/kit_choice.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ struct Host {
 };
 
 // Every operation a kit carries out, called by the canvas code once the kit
-// has been chosen and has said it can run here.
+// has been chosen and has said it can run here. The two marked "or nullptr"
+// are for a kit that logs or writes files of its own; the others every kit
+// has.
 struct Ops {
     void (*open)(const char* title, int width, int height);
     void (*close)();
@@ -27,14 +30,16 @@ struct Ops {
     canvas::Input (*input)(bool discardEarlier);
     // milliseconds is trunc(seconds * 1000), already worked out.
     void (*pause)(float seconds, int milliseconds);
-    void (*colorLookup)(const char* name, Color result);
+    // A notice that COLOR(name) gave color, or nullptr: for a kit that logs
+    // what the program asks of it (the scripted kit).
+    void (*colorNamed)(const char* name, Color color);
     void (*shapeAdded)(const Sprite& s);
     void (*fillChanged)(const Sprite& s, bool fill, bool repaint);
     void (*colorChanged)(const Sprite& s, Color color, bool repaint);
     void (*shapeRemoved)(const Sprite& s);
     void (*focus)(const Sprite* face);
-    // As the program ends; false after a line on standard error when what
-    // the kit writes to files of its own could not be written.
+    // As the program ends, or nullptr: false after a line on standard error
+    // when what the kit writes to files of its own could not be written.
     bool (*finishOutput)();
 };
 
@@ -52,7 +57,7 @@ struct Module {
 
 // Changed whenever Host, Ops or Module change, so that a module built for
 // another version of the program is refused rather than called.
-constexpr int interfaceVersion = 1;
+constexpr int interfaceVersion = 2;
 
 using ModuleEntry = const Module* (*)(const Host* host);
 
@@ -109,13 +114,13 @@ constexpr Ops showingNothing(void (*open)(const char*, int, int), canvas::Input 
             [] {},
             input,
             [](float, int) {},
-            [](const char*, Color) {},
+            nullptr,
             [](const Sprite&) {},
             [](const Sprite&, bool, bool) {},
             [](const Sprite&, Color, bool) {},
             [](const Sprite&) {},
             [](const Sprite*) {},
-            [] { return true; }};
+            nullptr};
 }
 
 } // namespace kits

@@ -51,8 +51,8 @@ cd "$(dirname "$0")/.." || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
-run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev)
-test_packages=(python3 python3-pytest libgtest-dev libbenchmark-dev
+run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev)
+test_packages=(python3 python3-pytest python3-mpmath libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
                clang libclang-rt-14-dev valgrind groff
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)

@@ -23,7 +23,7 @@ import pytest
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
-RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev"
+RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev"
 WEB_PACKAGES = "cmake make emscripten python3 autoconf automake libtool dpkg-dev"
 USAGE = "Usage: bash scripts/bootstrap.sh [run|test|web]\n"
 MISSING = "bootstrap.sh: these Debian packages are missing: "

@@ -45,6 +45,9 @@ CASES = [
     Case(["--window", "--terminal"], 2, "", BOTH_ERROR.format("--window", "--terminal")),
     Case(["--terminal", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
     Case(["--window", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--accuracy", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--accuracy", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
+    Case(["--accuracy=yes"], 2, "", USAGE_ERROR.format("--accuracy=yes")),
 ]
 
 
@@ -82,6 +85,9 @@ WINDOW_PROGRAM_RUNS = [
 ]
 SCRIPTED_PROGRAM_RUNS = [
     Run([], 0, *ADD),
+    # The report needs no kit of its own, and changes no refusal.
+    Run(["--accuracy", "--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
+                                              "standard input and output are not a terminal\n"),
     Run(["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
                                 "standard input and output are not a terminal\n"),
     Run(["--window"], 1, b"", "calculator: cannot open the display\n"),
@@ -111,7 +117,9 @@ HELP_LINES = [
     "      --terminal        show the keypad in the terminal, even with a display",
     "      --line            offer the buttons as a numbered list on the terminal",
     "      --press BUTTON    run BUTTON's dialog at once, without a keypad: a label",
+    "      --accuracy        after the dialog, report on standard error the true",
     "      --list            list the buttons with their numbers and exit",
+    "  printf '89\\n' | calculator --press cos --accuracy",
     "  calculator --line",
     "  printf '2\\n3\\n' | calculator --press x^n",
     "  calculator --list",

@@ -16,7 +16,7 @@ import pytest
 
 import png
 
-KEYPAD_ICON = os.environ.get("KEYPAD_ICON", "build/app/keypad_icon")
+KEYPAD_ICON = os.environ.get("KEYPAD_ICON", "build/tools/keypad_icon")
 KEYPAD_TABLE = pathlib.Path(os.environ.get("KEYPAD_TABLE", "build/keypad.tsv"))
 
 

@@ -404,10 +404,6 @@ void pause(float, int milliseconds)
     }
 }
 
-void colorLookup(const char*, Color)
-{
-}
-
 void shapeAdded(const Sprite&)
 {
     // Before the window is shown there is nothing to paint: it appears with
@@ -445,15 +441,10 @@ void shapeRemoved(const Sprite&)
 // The focus is the shapes' own look, drawn as they change.
 void focus(const Sprite*) {}
 
-bool finishOutput()
-{
-    return true;
-}
-
 const kits::Module module = {
     kits::interfaceVersion,
     probe,
-    {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, finishOutput},
+    {open, close, input, pause, nullptr, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, nullptr},
 };
 
 } // namespace

@@ -221,7 +221,7 @@ void pause(float seconds, int milliseconds)
     logLine("wait %.17g %d", static_cast<double>(seconds), milliseconds);
 }
 
-void colorLookup(const char* name, Color c)
+void colorNamed(const char* name, Color c)
 {
     logLine("COLOR \"%s\" -> %d,%d,%d", name, c.r, c.g, c.b);
 }
@@ -275,7 +275,7 @@ bool finishOutput()
 
 namespace kits {
 
-const Ops scriptedOps = {open, close, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged, shapeRemoved,
+const Ops scriptedOps = {open, close, input, pause, colorNamed, shapeAdded, fillChanged, colorChanged, shapeRemoved,
                          focus, finishOutput};
 
 } // namespace kits

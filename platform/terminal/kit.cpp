@@ -61,10 +61,6 @@ void pause(float, int milliseconds)
     termkit::waitFor(milliseconds);
 }
 
-void colorLookup(const char*, Color)
-{
-}
-
 // New and removed shapes are painted by the next wait or repaint.
 void shapeChanged(const Sprite&)
 {
@@ -96,16 +92,10 @@ void focus(const Sprite* face)
     termkit::setFocus(face != nullptr, face ? face->x() : 0, face ? face->y() : 0);
 }
 
-bool finishOutput()
-{
-    return true;
-}
-
 const kits::Module module = {
     kits::interfaceVersion,
     probe,
-    {open, close, input, pause, colorLookup, shapeChanged, fillChanged, colorChanged, shapeChanged, focus,
-     finishOutput},
+    {open, close, input, pause, nullptr, shapeChanged, fillChanged, colorChanged, shapeChanged, focus, nullptr},
 };
 
 } // namespace

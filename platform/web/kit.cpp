@@ -132,8 +132,6 @@ void pause(float, int milliseconds)
     calculator_web_pause(milliseconds);
 }
 
-void colorLookup(const char*, Color) {}
-
 // A new shape lies over every other: it is drawn on top at once.
 void shapeAdded(const Sprite& s)
 {
@@ -173,17 +171,12 @@ void focus(const Sprite* face)
     calculator_web_focus(face ? buttonOf(*face) : -1);
 }
 
-bool finishOutput()
-{
-    return true;
-}
-
 } // namespace
 
 namespace kits {
 
-const Ops webOps = {openPage, closePage, input, pause, colorLookup, shapeAdded, fillChanged, colorChanged,
-                    shapeRemoved, focus, finishOutput};
+const Ops webOps = {openPage, closePage, input, pause, nullptr, shapeAdded, fillChanged, colorChanged,
+                    shapeRemoved, focus, nullptr};
 
 const char* probeWeb()
 {

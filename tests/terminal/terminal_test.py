@@ -62,6 +62,7 @@ class Press(NamedTuple):
     release: str        # "apart", "click" or "never"
     inputs: list
     transcript: list    # the screen after the dialog
+    stderr: str = ""    # standard error
 
 
 PRESSES = {
@@ -84,6 +85,12 @@ PRESSES = {
     "press_on_the_bottom_edge": Press(70, 42, "xterm-256color", ["--terminal"], "Add(+)", "bottom", "apart",
                                       ["1", "8"],
                                       ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
+    # With the accuracy report: its line on standard error after the dialog.
+    "press_with_the_accuracy_report": Press(80, 24, "xterm-256color", ["--terminal", "--accuracy"], "Add(+)",
+                                            "centre", "apart", ["1", "8"],
+                                            ["Enter first number", "1", "Enter second number", "8", "Sum is9"],
+                                            "calculator: Sum: printed 9, true 9, no error; the exact sum of the "
+                                            "numbers read, rounded to a double\n"),
     # No option and no display: the keypad comes to the terminal, with no
     # word about the display.
     "press_without_display": Press(80, 24, "xterm-256color", [], "Add(+)", "last", "apart", ["3", "4"],
@@ -106,7 +113,7 @@ def test_press(calculator, case):
         if case.release == "apart":
             p.mouse(col, row, release=True)
         result = run_dialog(p, case.inputs, case.transcript)
-        expect_status(result, 0)
+        expect_status(result, 0, case.stderr)
         p.expect_restored(result)
 
 

@@ -1,7 +1,7 @@
 // The sieve of the "Prime" dialog against the division marking it
 // replaced: the same table, entry by entry, for every bound it accepts.
 #include "algebra/prime.h"
-#include "reference/prime_reference.h"
+#include "tools/reference/prime_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The library's series stop early, once no later term can change the sum.
 // These tests hold them against the literal full-length loops of
-// reference/mathlib_reference.h and demand identical bits, not-a-number
+// tools/reference/mathlib_reference.h and demand identical bits, not-a-number
 // included, over edge, domain-boundary and random arguments.
 #include "common/console.h"
 #include "common/int32.h"
 #include "mathlib/elementary.h"
-#include "reference/mathlib_reference.h"
+#include "tools/reference/mathlib_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,6 @@ NATIVE_CALCULATOR_SCRIPTED (unset: build/calculator-scripted); without it
 the comparison is skipped, and says so.
 """
 
-import os
-import subprocess
-
 import pytest
 
 import run_cases
@@ -24,11 +21,13 @@ def pytest_generate_tests(metafunc):
         run_cases.pytest_generate_tests(metafunc)
 
 
-def run_with_accuracy(program, case):
-    env = dict(os.environ, KEYPAD_CLICK=case["click"])
-    env.pop("KEYPAD_LOG", None)
-    return subprocess.run([program, "--accuracy"], input=case["input"], capture_output=True, env=env,
-                          timeout=case["timeout"])
+def with_accuracy(program, case):
+    """The case's run with --accuracy (under node with no stack limit but
+    its own, as node_cases_test.py runs it)."""
+    got = run_cases.execute(program, dict(case, args=["--accuracy"], stack=None))
+    if got is None:
+        pytest.fail(f"{case['name']} ({case['where']}): timed out after {case['timeout']} s", pytrace=False)
+    return got
 
 
 # Each case's run under node, shared by the two tests of the case.
@@ -39,7 +38,7 @@ def node_run(program, case):
     if isinstance(case, str):
         pytest.fail(case, pytrace=False)
     if case["where"] not in runs:
-        runs[case["where"]] = run_with_accuracy(program, case)
+        runs[case["where"]] = with_accuracy(program, case)
     return runs[case["where"]]
 
 
@@ -55,7 +54,7 @@ def test_output_as_without_accuracy(calculator_scripted, case):
 
 def test_report_as_native(calculator_scripted, native_scripted, case):
     got = node_run(calculator_scripted, case)
-    native = run_with_accuracy(native_scripted, case)
+    native = with_accuracy(native_scripted, case)
     assert got.stderr == native.stderr, (
         f"{case['name']} ({case['where']}): the report under node is not the native one\n"
         f"  native {native.stderr!r}\n  node   {got.stderr!r}")

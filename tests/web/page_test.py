@@ -330,9 +330,7 @@ def node_report(calculator_scripted):
     """The report of the tests' program under node for a case: its standard
     error with --accuracy, the native one byte for byte (node_accuracy_test.py)."""
     def run(case):
-        result = subprocess.run([calculator_scripted, "--accuracy"], input=case["input"], capture_output=True,
-                                timeout=60, env=dict(os.environ, KEYPAD_CLICK=case["click"]), check=True)
-        return result.stderr.decode("ascii")
+        return run_cases.execute(calculator_scripted, dict(case, args=["--accuracy"], stack=None)).stderr.decode("ascii")
     return run
 
 

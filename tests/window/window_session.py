@@ -139,10 +139,10 @@ class Session:
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=timeout, preexec_fn=xvfb.die_with_parent)
 
-    def start(self, stdin=b"", env=None, closed=()):
+    def start(self, stdin=b"", env=None, closed=(), args=()):
         """Starts the calculator with the given standard input, or with a
         pipe (self.calc.stdin) when stdin is None, env added to its
-        environment and the descriptors in closed closed."""
+        environment, the descriptors in closed closed, and its arguments."""
         if self.window:
             self.wait_window_gone()
         self.out = open(os.path.join(self.tmp.name, "stdout"), "w+b")
@@ -159,7 +159,7 @@ class Session:
             for fd in closed:
                 os.close(fd)
 
-        self.calc = subprocess.Popen([self.calculator], env=dict(self.env, **(env or {})), stdin=stdin_file,
+        self.calc = subprocess.Popen([self.calculator, *args], env=dict(self.env, **(env or {})), stdin=stdin_file,
                                      stdout=self.out, stderr=self.err, preexec_fn=prepare)
         if stdin is not None:
             stdin_file.close()

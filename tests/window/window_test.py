@@ -73,6 +73,17 @@ def test_add_dialog(session):
 
 
 @X_TOOLS
+def test_add_dialog_with_the_accuracy_report(session):
+    # The report's line on standard error, after the dialog.
+    session.start(b"3\n4\n", args=["--accuracy"])
+    session.wait_ready()
+    session.press(*ADD)
+    expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7",
+                   b"calculator: Sum: printed 7, true 7, no error; the exact sum of the numbers read, "
+                   b"rounded to a double\n")
+
+
+@X_TOOLS
 def test_press_on_no_button(session):
     session.start(b"3\n4\n")
     session.wait_ready()
@@ -104,7 +115,7 @@ def test_display_lost(session):
     session.start()
     session.wait_ready()
     session.xvfb.process.terminate()
-    status, out, err = session.finish(timeout=1.0)
+    status, out, err = session.finish()
     assert status != 0, "the calculator ended with status 0 when its display went away"
     assert out == b"", f"unexpected output {out!r}"
     expect_one_line(err, "the message on standard error")

@@ -1,10 +1,8 @@
-// The console's key wait. On a terminal, line editing and echo are off for
-// the one key; the signals that end or stop the program are watched for the
-// length of the wait only (common/signal_watch.h), and put the terminal back
-// first.
-#include "common/keywait.h"
+// The key wait on a terminal. Line editing and echo are off for the one key;
+// the signals that end or stop the program are watched for the length of the
+// wait only (common/signal_watch.h), and put the terminal back first.
+#include "platform/keywait.h"
 
-#include "common/console.h"
 #include "common/fail.h"
 #include "common/signal_watch.h"
 
@@ -44,14 +42,17 @@ void takeSignals(const termios& cooked, const termios& raw)
     }
 }
 
-// One key from the terminal; -2 when standard input is no terminal. A
-// terminal that gives no key (hung up, closed) ends the program as the
+} // namespace
+
+namespace keywait {
+
+// A terminal that gives no key (hung up, closed) ends the program as the
 // keypad ends it when it loses its terminal.
-int terminalKey()
+std::optional<int> terminalKey()
 {
     termios cooked;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &cooked) != 0)
-        return -2;
+        return std::nullopt;
     termios raw = cooked;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
@@ -88,25 +89,4 @@ int terminalKey()
     return c;
 }
 
-} // namespace
-
-namespace console {
-
-int waitKey()
-{
-    flush();
-    if (Recorder* recorder = recording())
-        recorder->keyWait();
-    // On a terminal, wait for a fresh key press: anything left over from the
-    // last typed line does not count as the key.
-    if (readsStandardInput()) {
-        int key = terminalKey();
-        if (key != -2)
-            return key;
-    }
-    // Not a terminal: take one character of what the dialogs read, whatever
-    // their reads have met.
-    return readCharacter();
-}
-
-} // namespace console
+} // namespace keywait

@@ -3,7 +3,7 @@
 // The cosine and the tangent have no loop of their own: they are the
 // library's identities over the full-length sine and power and the
 // turn-by-turn reduction.
-#include "reference/mathlib_reference.h"
+#include "tools/reference/mathlib_reference.h"
 
 #include "common/int32.h"
 #include "mathlib/circular.h"

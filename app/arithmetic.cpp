@@ -1,6 +1,6 @@
 // Dialogs of the four arithmetic buttons: two numbers in, the result written
 // after its label with no end of line.
-#include "mathlib/dialogs.h"
+#include "app/arithmetic.h"
 
 #include "common/console.h"
 

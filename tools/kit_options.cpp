@@ -7,7 +7,7 @@
 // each becomes ".TP", the option (and its argument) in bold (italic), and its
 // line of help as a sentence.
 #include "common/fail.h"
-#include "platform/kit.h"
+#include "platform/kit_choice.h"
 
 #include <fstream>
 #include <sstream>
