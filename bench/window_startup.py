@@ -3,7 +3,7 @@
 screen, against the smallest FLTK program that shows the same 36 labelled
 boxes (bench/window/minimal_keypad.cpp), under a private Xvfb.
 
-usage: bench/window_startup.py [--runs N] [--build DIR] [--also PROGRAM]...
+usage: bench/window_startup.py [--runs N] [--build DIR] [--bus] [--also PROGRAM]...
 
 The programs run one after the other, N times each, interleaved in a
 changing order, so that the machine's load falls on all of them alike.
@@ -23,6 +23,16 @@ itself first, as the calculator does; the ratios are against the second,
 the stricter baseline, measured in the same run, and the wall-clock ratio
 is also given against the first (FLTK's idiom). --also adds a program to
 the comparison, for example an older build of the calculator.
+
+--bus adds the calculator with a desktop's accessibility bus running
+(tests/window/accessibility_bus.py), on which it publishes its keypad once
+the keypad is drawn, and the first minimal program beside it. They run on a
+second private Xvfb, alike in every way, since the bus leaves its address on
+the root window, where every program on the first server would find it; the
+bus's own clients of that server (its registry) make it busier, so the
+calculator with the bus is to be set beside the minimal program with the
+bus. Every other program runs with no bus: the environment's session and
+accessibility buses are removed.
 """
 
 import argparse
@@ -37,6 +47,7 @@ REPO = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(REPO / "tests"))
 sys.path.insert(0, str(REPO / "tests" / "window"))
 import keypad  # noqa: E402
+import accessibility_bus  # noqa: E402
 import xvfb  # noqa: E402
 
 
@@ -52,6 +63,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=30, help="runs of each program (30)")
     parser.add_argument("--build", default=str(REPO / "build"), help="the build directory (build/)")
+    parser.add_argument("--bus", action="store_true",
+                        help="also the calculator with an accessibility bus running")
     parser.add_argument("--also", action="append", default=[], metavar="PROGRAM",
                         help="another program to time in the same way")
     args = parser.parse_args()
@@ -63,21 +76,35 @@ def main():
         if not path.exists():
             raise SystemExit(f"{path} is not built (startup_probe needs libxdamage-dev)")
 
+    if args.bus and accessibility_bus.missing():
+        raise SystemExit(f"--bus: {accessibility_bus.missing()}")
+
     boxes = keypad.face_arguments(keypad.load())
     programs = [("minimal FLTK program, display opened first", [str(minimal), "--open-display", *boxes]),
                 ("minimal FLTK program", [str(minimal), *boxes]),
                 ("calculator", [str(calculator)])]
     programs += [(path, [path]) for path in args.also]
 
-    server = xvfb.Xvfb("800x800x24")
-    env = dict(os.environ, DISPLAY=server.start())
-    env.pop("CALCULATOR_SCALE", None)
+    servers = [xvfb.Xvfb("800x800x24")]
+    bus = None
+    plain = {k: v for k, v in os.environ.items()
+             if k not in ("CALCULATOR_SCALE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE")}
     try:
+        env = dict(plain, DISPLAY=servers[0].start())
+        envs = [env] * len(programs)
+        if args.bus:
+            servers.append(xvfb.Xvfb("800x800x24"))
+            bus = accessibility_bus.Bus(servers[1].start())
+            with_bus = dict(plain, **bus.start())
+            programs.append(("minimal, display first, bus running", programs[0][1]))
+            programs.append(("calculator, bus running", [str(calculator)]))
+            envs += [with_bus, with_bus]
+        server_of = [servers[1] if e is not env else servers[0] for e in envs]
         with tempfile.TemporaryDirectory() as tmp:
             pictures = []
             for i, (_, command) in enumerate(programs):
                 pictures.append(os.path.join(tmp, f"{i}.ppm"))
-                probe(tool, "settle", pictures[-1], command, env)
+                probe(tool, "settle", pictures[-1], command, envs[i])
             times = [[] for _ in programs]
             paints = [[] for _ in programs]
             own = [[] for _ in programs]
@@ -86,14 +113,17 @@ def main():
                 order = list(range(len(programs)))
                 order = order[run % len(order):] + order[:run % len(order)]
                 for i in order:
-                    before = server.cpu_seconds()
-                    us, count, program_us = probe(tool, "time", pictures[i], programs[i][1], env)
-                    cpu[i] += server.cpu_seconds() - before
+                    before = server_of[i].cpu_seconds()
+                    us, count, program_us = probe(tool, "time", pictures[i], programs[i][1], envs[i])
+                    cpu[i] += server_of[i].cpu_seconds() - before
                     times[i].append(int(us) / 1000)
                     paints[i].append(int(count))
                     own[i].append(int(program_us) / 1000)
     finally:
-        server.stop()
+        if bus:
+            bus.stop()
+        for server in servers:
+            server.stop()
 
     base = statistics.median(times[0])
     idiom = statistics.median(times[1])

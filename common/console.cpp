@@ -6,6 +6,7 @@
 // application hands over.
 #include "common/console.h"
 
+#include "common/byte_order.h"
 #include "common/fail.h"
 #include "common/keywait.h"
 #include "common/number_text.h"
@@ -231,8 +232,8 @@ long long counted(long long n)
 // The digits at p, up to eight of them, all at once: each byte of the
 // eight loaded at p tested and the first that is no digit found without a
 // branch, then the digits before it turned into their value by three
-// multiplications. (Bytes in memory order, so for a little-endian
-// processor.)
+// multiplications. The first byte is the lowest of the eight, on every
+// processor.
 struct Digits {
     std::uint64_t value;
     int length;  // 8 when all eight were digits: more may follow
@@ -240,9 +241,7 @@ struct Digits {
 
 [[gnu::always_inline]] inline Digits eightDigits(const char* p)
 {
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t w = loadLowFirst(p);
     constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
     constexpr std::uint64_t zeros = 0x3030303030303030;
     // A byte is a digit when it is 0x30 to 0x39: its high half 3, and still

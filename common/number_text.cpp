@@ -1,5 +1,7 @@
 #include "common/number_text.h"
 
+#include "common/byte_order.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -13,7 +15,6 @@ namespace numbertext {
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -62,10 +63,14 @@ constexpr auto fitsWithPower = [] {
     return largest;
 }();
 
-constexpr u128 tenToWide(int p)
-{
-    return p < 20 ? u128(tenTo[p]) : u128(tenTo[19]) * tenTo[p - 19];
-}
+// 5^p for p up to 27, the largest below 2^64.
+constexpr auto fiveTo = [] {
+    std::array<u64, 28> powers{};
+    powers[0] = 1;
+    for (int p = 1; p < 28; ++p)
+        powers[p] = powers[p - 1] * 5;
+    return powers;
+}();
 
 // What the rounding down dropped, against one half of the last place.
 enum class Rest { none, below, half, above };
@@ -86,11 +91,45 @@ struct Scaled {
     Rest rest;
 };
 
+// What was dropped below the last place kept, from its first bit (worth
+// one half of that place) and whether any bit after it is set.
+Rest restOf(bool halfBit, bool lower)
+{
+    if (halfBit)
+        return lower ? Rest::above : Rest::half;
+    return lower ? Rest::below : Rest::none;
+}
+
+// The 128-bit product of two 64-bit numbers, in two halves, from four
+// products of 32-bit halves: the same on every processor, and only taken
+// for the few values whose scaling does not fit 64 bits.
+struct Wide {
+    u64 high;
+    u64 low;
+};
+
+Wide multiply(u64 a, u64 b)
+{
+    const u64 lowMask = 0xFFFFFFFF;
+    const u64 a0 = a & lowMask, a1 = a >> 32;
+    const u64 b0 = b & lowMask, b1 = b >> 32;
+    const u64 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // Below 3 * 2^32: the sum cannot overflow.
+    const u64 middle = (p00 >> 32) + (p01 & lowMask) + (p10 & lowMask);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), middle << 32 | (p00 & lowMask)};
+}
+
 // m * 2^e over 10^q, exactly, for values from 2^-56 up to below 2^63
-// (m a 53-bit significand with its leading bit set, e its exponent).
-// Every intermediate fits 128 bits: below 1, m * 10^-q needs -q <= 22 and
-// the shift stays below 2^109; from 1 up, the quotient is taken in 64 bits
-// and only the product that gives the remainder is wide.
+// (m a 53-bit significand with its leading bit set, e its exponent). The
+// quotient n is at least 10^5 and below 10^7.
+//
+// Below 1 (q <= 0): m * 2^e * 10^p for p = -q <= 22, which is m * 5^p
+// over 2^s for s = -(e + p) (positive, since m * 5^p alone is above
+// 10^7). 5^p is below 2^52, so the product is below 2^105 and is taken in
+// two 64-bit halves; n and the rest come from its bits at s and below.
+// From 1 up (q > 0, up to 13): with e >= 0, m * 2^e fits 64 bits; with e
+// < 0 the divisor 10^q * 2^-e is at most m / n, so it and the remainder
+// fit 64 bits too, and twice the remainder as well (m is below 2^53).
 Scaled scaleDown(u64 m, int e, int q)
 {
     if (q <= 0) {
@@ -109,11 +148,22 @@ Scaled scaleDown(u64 m, int e, int q)
             const int s = -exponent;
             return {b >> s, compareHalf(b & ((u64(1) << s) - 1), u64(1) << s)};
         }
-        const u128 b = u128(m) * tenToWide(-q);
-        if (e >= 0)
-            return {static_cast<u64>(b << e), Rest::none};
-        const int s = -e;
-        return {static_cast<u64>(b >> s), compareHalf(b & ((u128(1) << s) - 1), u128(1) << s)};
+        // The product over 2^(s - 1), whose last bit is the half, and
+        // whether any bit below that is set. s - 1 lies between 28 and 88:
+        // the product is at least 2^52 and below 2^105, the quotient at
+        // least 2^16 and below 2^24.
+        const Wide b = multiply(m, fiveTo[p]);
+        const int r = -(e + p) - 1;
+        u64 twice;
+        bool lower;
+        if (r < 64) {
+            twice = b.high << (64 - r) | b.low >> r;
+            lower = (b.low & ((u64(1) << r) - 1)) != 0;
+        } else {
+            twice = b.high >> (r - 64);
+            lower = b.low != 0 || (b.high & ((u64(1) << (r - 64)) - 1)) != 0;
+        }
+        return {twice >> 1, restOf((twice & 1) != 0, lower)};
     }
     if (e >= 0) {
         const u64 a = m << e;
@@ -122,8 +172,8 @@ Scaled scaleDown(u64 m, int e, int q)
     }
     const int s = -e;
     const u64 n = (m >> s) / tenTo[q];
-    const u128 divisor = u128(tenTo[q]) << s;
-    return {n, compareHalf(u128(m) - u128(n) * divisor, divisor)};
+    const u64 divisor = tenTo[q] << s;
+    return {n, compareHalf(m - n * divisor, divisor)};
 }
 
 // One more decimal place dropped from a Scaled value: its last digit and
@@ -144,21 +194,18 @@ constexpr char twoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Two digits of twoDigits as the two low bytes of a number, the first
-// lowest: in memory order on a little-endian processor.
+// The two digits of n (0 to 99) as the two low bytes of a number, the
+// first lowest: a table of values, the same on every processor.
+constexpr auto digitPairs = [] {
+    std::array<std::uint16_t, 100> pairs{};
+    for (unsigned n = 0; n < 100; ++n)
+        pairs[n] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+    return pairs;
+}();
+
 u64 pair(unsigned n)
 {
-    std::uint16_t two;
-    std::memcpy(&two, twoDigits + 2 * n, 2);
-    return two;
-}
-
-// Writes all eight bytes of `bytes` at out, the lowest first (memory order
-// on a little-endian processor): the callers count only those they need
-// and leave room for the rest.
-void putBytes(char* out, u64 bytes)
-{
-    std::memcpy(out, &bytes, sizeof bytes);
+    return digitPairs[n];
 }
 
 // Six digits n (100000 to 999999) times 10^(k-5) in "%g" style: plain
@@ -170,7 +217,6 @@ void putBytes(char* out, u64 bytes)
 // bring a stack check into every call).
 char* writeSixDigits(u64 n, int k, char* out)
 {
-    static_assert(std::endian::native == std::endian::little);
     // In 32 bits, where dividing by a constant is a short multiplication.
     const unsigned six = static_cast<unsigned>(n);
     const unsigned top = six / 10000;
@@ -186,7 +232,7 @@ char* writeSixDigits(u64 n, int k, char* out)
     if (k < -4 || k >= 6) {
         out[0] = static_cast<char>(d);
         out[1] = '.';
-        putBytes(out + 2, d >> 8);
+        storeLowFirst(out + 2, d >> 8);
         out += last > 0 ? 2 + last : 1;
         *out++ = 'e';
         *out++ = k < 0 ? '-' : '+';
@@ -198,14 +244,14 @@ char* writeSixDigits(u64 n, int k, char* out)
     }
     if (k < 0) {
         std::memcpy(out, "0.000", 5);
-        putBytes(out + 1 - k, d);
+        storeLowFirst(out + 1 - k, d);
         return out + 2 - k + last;
     }
-    putBytes(out, d);
+    storeLowFirst(out, d);
     if (last <= k)
         return out + k + 1;
     out[k + 1] = '.';
-    putBytes(out + k + 2, d >> (8 * (k + 1)));
+    storeLowFirst(out + k + 2, d >> (8 * (k + 1)));
     return out + last + 2;
 }
 

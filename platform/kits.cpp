@@ -82,7 +82,8 @@ const kits::Kit kitTable[] = {
         .exampleHelp = "the keypad in a window, or in the terminal without a display",
         .environment = "  DISPLAY           the X display on which the keypad window opens\n"
                        "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default\n"
-                       "                    the X resource Xft.dpi over 96, rounded to a quarter\n",
+                       "                    the X resource Xft.dpi over 96, rounded to a quarter\n"
+                       "  NO_AT_BRIDGE      1: the window stays off the desktop's accessibility bus\n",
         .automatic = true,
         .cannot = "cannot open the display",
         .probe = probeWindow,

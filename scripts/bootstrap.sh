@@ -15,8 +15,10 @@ Install the Debian packages that are missing, build into build/, then
   test    build everything and run every test: CTest in build/, CTest
           again in a Release build (build-release/) and in a build with
           the address and undefined-behaviour sanitizers (build-asan/),
-          then scripts/extra-checks.sh; every stage runs, and a summary
-          names what passed, failed and was skipped
+          the web page's, s390x and i386 builds under qemu
+          (scripts/check-architectures.sh), then scripts/extra-checks.sh;
+          every stage runs, and a summary names what passed, failed and
+          was skipped
   web     build the web page into build-web/ with emscripten instead, and
           serve it on a free local port, printed as a URL, until Ctrl-C
   --help  display this help and exit
@@ -51,11 +53,13 @@ cd "$(dirname "$0")/.." || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
-run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev)
-test_packages=(python3 python3-pytest python3-mpmath libgtest-dev libbenchmark-dev
+run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev libatk1.0-dev libatk-bridge2.0-dev)
+test_packages=(python3 python3-pytest python3-mpmath libgtest-dev googletest libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
+               dbus-daemon at-spi2-core python3-pyatspi
                clang libclang-rt-14-dev valgrind groff
-               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream)
+               build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream
+               qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
 # The web page: what building it and what its browser tests need (GMP and
@@ -186,6 +190,11 @@ if (packages=("${web_packages[@]}") && install_packages); then
 else
   skipped+=("skipped: web build and tests, emscripten could not be installed (Debian packages ${web_packages[*]})")
 fi
+
+# A 64-bit big-endian and a 32-bit architecture, cross-built and run under
+# qemu; the others when asked (scripts/check-architectures.sh ARCH...).
+stage "architectures" scripts/check-architectures.sh s390x i386
+note_skips < <(sed -n 's/^skipped: /skipped: architectures: /p' "$log")
 
 if [ "$main_built" -eq 0 ]; then
   stage "extra checks" scripts/extra-checks.sh

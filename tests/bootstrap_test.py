@@ -4,9 +4,9 @@ refused by sudo, who is told what to install; the package lists updated
 before installing; the parallel levels it is given; and the summary of the
 test mode, stage by stage.
 
-Each run copies the script into a fresh tree of its own, beside a stand-in
-scripts/extra-checks.sh, so nothing is installed or built whatever the script
-does; every stand-in logs its call, and the log shows what the script tried.
+Each run copies the script into a fresh tree of its own, beside stand-ins
+for scripts/check-architectures.sh and scripts/extra-checks.sh, so nothing
+is installed or built whatever the script does; every stand-in logs its call, and the log shows what the script tried.
 
 Run with: /usr/bin/python3 -m pytest tests/bootstrap_test.py
 """
@@ -23,12 +23,15 @@ import pytest
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
-RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev"
+RUN_PACKAGES = ("cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev"
+                " libatk1.0-dev libatk-bridge2.0-dev")
 WEB_PACKAGES = "cmake make emscripten python3 autoconf automake libtool dpkg-dev"
 USAGE = "Usage: bash scripts/bootstrap.sh [run|test|web]\n"
 MISSING = "bootstrap.sh: these Debian packages are missing: "
 STAGES = ["main build", "main tests", "release build", "release tests",
-          "sanitizer build", "sanitizer tests", "web build", "web tests", "extra checks"]
+          "sanitizer build", "sanitizer tests", "web build", "web tests", "architectures", "extra checks"]
+# The stages that are scripts of their own, each with a stand-in.
+SCRIPTS = {"architectures": "check-architectures.sh", "extra checks": "extra-checks.sh"}
 # The build folder of each build stage.
 FOLDERS = {"main": "build", "release": "build-release", "sanitizer": "build-asan", "web": "build-web"}
 
@@ -44,6 +47,7 @@ class Machine:
     ctest_not_run: dict = dataclasses.field(default_factory=dict)   # folder: CTest's lines
     cmake_notes: dict = dataclasses.field(default_factory=dict)     # folder: configure's lines
     extra_output: str = "== extra checks\npassed: manual\n"
+    architectures_output: str = "== architectures\ns390x: passed, 1 s\n"
     env: dict = dataclasses.field(default_factory=dict)
 
 
@@ -87,7 +91,7 @@ def stand_ins(root, machine):
     for folder, lines in machine.ctest_not_run.items():
         ctest.append(f'[ "$dir" != {folder} ] || printf %s {shlex.quote(lines)}')
     # A failing build stage: its cmake --build fails; a failing tests stage: its ctest.
-    for stage, what in {tuple(s.split()) for s in machine.failing if s != "extra checks"}:
+    for stage, what in {tuple(s.split()) for s in machine.failing if s not in SCRIPTS}:
         folder = FOLDERS[stage]
         if what == "build":
             cmake.append(f'[ -z "$build" ] || [ "$dir" != {folder} ] || exit 1')
@@ -116,10 +120,12 @@ def run(args, machine=None, tmp_path=None):
     tree = root / "tree"
     (tree / "scripts").mkdir(parents=True)
     shutil.copy(SCRIPT, tree / "scripts" / "bootstrap.sh")
-    extra = tree / "scripts" / "extra-checks.sh"
-    status = 1 if "extra checks" in machine.failing else 0
-    extra.write_text(f"#!/bin/bash\nprintf %s {shlex.quote(machine.extra_output)}\nexit {status}\n")
-    extra.chmod(0o755)
+    for stage, name in SCRIPTS.items():
+        script = tree / "scripts" / name
+        status = 1 if stage in machine.failing else 0
+        output = machine.extra_output if stage == "extra checks" else machine.architectures_output
+        script.write_text(f"#!/bin/bash\nprintf %s {shlex.quote(output)}\nexit {status}\n")
+        script.chmod(0o755)
 
     bin_dir = root / "bin"
     bin_dir.mkdir()
@@ -300,6 +306,7 @@ class Failing:
     Failing("sanitizer tests", []),
     Failing("web build", ["web tests (the web build failed)"]),
     Failing("web tests", []),
+    Failing("architectures", []),
     Failing("extra checks", []),
 ], ids=lambda c: c.stage.replace(" ", "-"))
 def test_a_failed_stage_is_named(case, tmp_path):
@@ -318,13 +325,14 @@ def test_a_failed_stage_is_named(case, tmp_path):
 
 def test_skips_are_named(tmp_path):
     """What CMake leaves out while configuring, what CTest lists but does not
-    run, and what the extra checks skip: each a "skipped:" line of the
-    summary, with its stage."""
+    run, and what the architectures and the extra checks skip: each a
+    "skipped:" line of the summary, with its stage."""
     machine = Machine(
         installed=True,
         cmake_notes={"build-asan": "-- skipped: real-window tests, Xvfb not found (Debian package xvfb)\n"},
         ctest_not_run={"build": "\nThe following tests did not run:\n"
                                 "\t 12 - window.press (Disabled)\n\t 13 - window.scale (Disabled)\n\n"},
+        architectures_output="\n== i386\nskipped: i386: ConsoleOutput.ToAFullDevice, its death test hangs\n",
         extra_output="\n== extra checks\npassed: manual\nskipped: fuzz: libFuzzer runs, clang is not installed\n")
     r = run(["test"], machine, tmp_path)
     assert r.status == 0
@@ -332,6 +340,7 @@ def test_skips_are_named(tmp_path):
         "passed: " + ", ".join(STAGES),
         "skipped: main tests: window.press (Disabled), window.scale (Disabled), listed but not run by CTest",
         "skipped: real-window tests, Xvfb not found (Debian package xvfb)",
+        "skipped: architectures: i386: ConsoleOutput.ToAFullDevice, its death test hangs",
         "skipped: extra checks: fuzz: libFuzzer runs, clang is not installed",
     ]
 

@@ -126,6 +126,7 @@ HELP_LINES = [
     "Environment:",
     "  DISPLAY           the X display on which the keypad window opens",
     "  CALCULATOR_SCALE  the window's scale, a number from 1 to 4; by default",
+    "  NO_AT_BRIDGE      1: the window stays off the desktop's accessibility bus",
     "  TERM              the type of the terminal, for the keypad drawn in it",
     "  NO_COLOR          when set and not empty, the terminal keypad in one colour",
     "Exit status: 0 after the dialog, or after a press on no button or Escape;",

@@ -12,9 +12,10 @@
 // as the keys with the same margin on both sides of each axis.
 #include "common/fail.h"
 
-// The WebAssembly build's keypad_icon, run under node, writes the window's
-// pixels and the SVG; the PNGs are the native build's, with libpng.
-#if !defined(__EMSCRIPTEN__)
+// Without libpng (the WebAssembly build's keypad_icon, run under node, and a
+// cross build's without the target's libpng) it writes the window's pixels
+// and the SVG alone.
+#if defined(KEYPAD_ICON_PNG)
 #include <png.h>
 #endif
 
@@ -190,7 +191,7 @@ std::vector<std::uint8_t> render(const Picture& picture, int size)
     return rgba;
 }
 
-#if !defined(__EMSCRIPTEN__)
+#if defined(KEYPAD_ICON_PNG)
 // An 8-bit RGBA PNG of the pixels, written by libpng.
 void writePng(const char* path, const std::vector<std::uint8_t>& rgba, int size)
 {
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
     console::setProgramName("keypad_icon");
     if (argc == 4 && std::strcmp(argv[2], "svg") == 0) {
         write(argv[3], svg(readTable(argv[1])));
-#if !defined(__EMSCRIPTEN__)
+#if defined(KEYPAD_ICON_PNG)
     } else if (argc == 5 && std::strcmp(argv[2], "png") == 0) {
         int size = sizeArgument(argv[3]);
         writePng(argv[4], render(readTable(argv[1]), size), size);

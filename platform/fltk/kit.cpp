@@ -7,9 +7,15 @@
 // The window is drawn at a scale for high-density screens: every keypad
 // pixel becomes a block of device pixels, and a press is mapped back to the
 // keypad pixel it fell on before the caller sees it.
+//
+// When the desktop's accessibility bus is there, the keypad is also
+// published on it, once it is on the screen, by a module of its own
+// (accessibility.h); from then on the waits go through that module, which
+// services the bus while it waits for the display.
 #include "platform/kits.h"
 
 #include "common/fail.h"
+#include "platform/fltk/accessibility.h"
 #include "platform/fltk/pixels.h"
 #include "platform/span.h"
 
@@ -22,6 +28,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,16 +129,23 @@ int keypadPixel(int d)
     return window_pixels::keypadPixel(d, scale);
 }
 
-void drawRectangle(const Sprite& s)
+// The device pixels a face covers; an empty box for a face that covers
+// no keypad pixel.
+accessibility::Box faceBox(const Sprite& s)
 {
-    // The keypad pixels the face covers.
     const kits::Span xs = kits::covered(s.x(), s.width());
     const kits::Span ys = kits::covered(s.y(), s.height());
     if (xs.empty() || ys.empty())
+        return {};
+    const int left = devicePixel(xs.first), top = devicePixel(ys.first);
+    return {left, top, devicePixel(xs.last + 1) - left, devicePixel(ys.last + 1) - top};
+}
+
+void drawRectangle(const Sprite& s)
+{
+    const auto [left, top, w, h] = faceBox(s);
+    if (w == 0)
         return;
-    int left = devicePixel(xs.first), top = devicePixel(ys.first);
-    int w = devicePixel(xs.last + 1) - left;
-    int h = devicePixel(ys.last + 1) - top;
     // The outline is as many device pixels wide as the scale, rounded.
     int line = std::max(1, static_cast<int>(std::lround(scale)));
     Color c = s.color();
@@ -230,6 +248,8 @@ public:
     // take. A close request ends the program, but only during such a wait.
     std::deque<canvas::Input> inputs;
     bool accepting = false;
+    // Drawn at least once: the keypad has been on the screen.
+    bool painted = false;
 
     int handle(int event) override
     {
@@ -266,6 +286,7 @@ public:
 
     void draw() override
     {
+        painted = true;
         fl_color(255, 255, 255);
         fl_rectf(0, 0, w(), h());
         for (const Sprite* s : host->shapes()) {
@@ -317,6 +338,166 @@ void repaintNow()
     XSync(fl_display, False);
 }
 
+// --- The accessibility bus -------------------------------------------------
+
+// The module that publishes the keypad, once it has; nullptr while it has
+// not, and for good when there is no bus.
+const accessibility::Bridge* bridge = nullptr;
+bool bridgeTried = false;
+// The button with the keyboard focus, or -1, for the bus.
+int focusedButton = -1;
+
+enum class Bus { Absent, Named, AskSession };
+
+// Whether an accessibility bus is there, found without loading anything, as
+// the bridge itself finds it: not when NO_AT_BRIDGE is 1; else at the
+// address AT_SPI_BUS_ADDRESS names, or the one its launcher leaves on the
+// X root window (AT_SPI_BUS). Without either, the session bus, when there
+// is one, may know of a bus (AskSession).
+Bus accessibilityBus()
+{
+    if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::atoi(off) == 1)
+        return Bus::Absent;
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address)
+        return Bus::Named;
+    if (Atom property = XInternAtom(fl_display, "AT_SPI_BUS", True); property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), property, 0, 0, False,
+                                           AnyPropertyType, &type, &format, &items, &after, &data);
+        if (data)
+            XFree(data);
+        if (got == Success && type != None)
+            return Bus::Named;
+    }
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return session && *session ? Bus::AskSession : Bus::Absent;
+}
+
+// The accessibility module, beside this one, when it is there and written
+// by nobody but its owner (root or this user): it is code the program runs.
+const accessibility::Bridge* loadBridge()
+{
+    Dl_info self;
+    if (!dladdr(reinterpret_cast<void*>(&loadBridge), &self) || !self.dli_fname)
+        return nullptr;
+    std::string path = self.dli_fname;
+    path.erase(path.find_last_of('/') + 1);
+    path += accessibility::moduleFile;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return nullptr;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    auto entry = reinterpret_cast<accessibility::Entry>(dlsym(handle, accessibility::entryName));
+    const accessibility::Bridge* found = entry ? entry() : nullptr;
+    return found && found->version == accessibility::version ? found : nullptr;
+}
+
+// The face of the button (an index into the application's buttons): the
+// rectangle centred on the button's centre.
+const Sprite* faceOf(int button)
+{
+    const std::span<const canvas::Button> buttons = host->application().buttons;
+    if (button < 0 || static_cast<std::size_t>(button) >= buttons.size())
+        return nullptr;
+    const canvas::Button& b = buttons[static_cast<std::size_t>(button)];
+    for (const Sprite* s : host->shapes())
+        if (s->kind() == Sprite::Kind::Rectangle && s->x() == b.x && s->y() == b.y)
+            return s;
+    return nullptr;
+}
+
+int buttonOf(const Sprite* face)
+{
+    for (int i = 0; face && static_cast<std::size_t>(i) < host->application().buttons.size(); ++i)
+        if (faceOf(i) == face)
+            return i;
+    return -1;
+}
+
+accessibility::Box frameOnScreen()
+{
+    accessibility::Box box;
+    if (!window || !window->shown())
+        return box;
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(window), RootWindow(fl_display, fl_screen), 0, 0, &box.x, &box.y,
+                          &child);
+    box.width = window->w();
+    box.height = window->h();
+    return box;
+}
+
+accessibility::Box faceInWindow(int button)
+{
+    const Sprite* face = faceOf(button);
+    return face ? faceBox(*face) : accessibility::Box{};
+}
+
+// The action on a button: the press a left click at its centre gives, taken
+// only while the keypad waits for its press and has none yet, so that a
+// second action, or one during the flash, does nothing.
+bool pressFromBus(int button)
+{
+    if (!window || !window->accepting || !faceOf(button))
+        return false;
+    for (const canvas::Input& in : window->inputs)
+        if (in.press)
+            return false;
+    const canvas::Button& b = host->application().buttons[static_cast<std::size_t>(button)];
+    canvas::Input in;
+    in.press = true;
+    in.x = static_cast<int>(b.x);
+    in.y = static_cast<int>(b.y);
+    window->inputs.push_back(in);
+    return true;
+}
+
+accessibility::Window onBus = {nullptr, frameOnScreen, faceInWindow, pressFromBus};
+
+// The bus is tried this long after the keypad's first paint, so that the
+// display has drawn the keypad before anything of the bus (loading the
+// libraries, connecting, the bus's own clients of the display) competes
+// with it.
+constexpr std::chrono::milliseconds publishDelay{100};
+
+// Publishes the keypad on the bus, if there is one: called once it has been
+// painted and sent to the display, so that the keypad is on the screen
+// before anything of the bus is loaded or connected.
+void publish()
+{
+    bridgeTried = true;
+    const Bus bus = accessibilityBus();
+    if (bus == Bus::Absent)
+        return;
+    const accessibility::Bridge* found = loadBridge();
+    onBus.host = host;
+    if (!found || !found->start(&onBus, bus == Bus::AskSession))
+        return;
+    bridge = found;
+    bridge->focus(focusedButton);
+    bridge->waiting(window->accepting);
+}
+
+// Waits up to seconds for the display, keeping the window live; with the
+// bus, servicing it too. Handles what came before returning.
+void waitEvents(double seconds)
+{
+    if (!bridge) {
+        Fl::wait(seconds);
+        return;
+    }
+    Fl::flush();
+    if (XQLength(fl_display) == 0)
+        bridge->wait(ConnectionNumber(fl_display), seconds);
+    Fl::wait(0);
+}
+
 // A bad CALCULATOR_SCALE is refused before the display is opened, so that
 // the message is the same whether it can be opened or not.
 const char* probe()
@@ -357,6 +538,10 @@ void close()
 {
     if (!window)
         return;
+    if (bridge) {
+        bridge->stop();
+        bridge = nullptr;
+    }
     window->hide();
     delete window;
     window = nullptr;
@@ -376,12 +561,34 @@ canvas::Input input(bool discardEarlier)
         window->inputs.clear();
     }
     window->accepting = true;
+    if (bridge)
+        bridge->waiting(true);
     // Shown only now, the window hears every press made on it: the first
     // can come before its first paint has been handled.
     window->show();
-    while (window->inputs.empty())
-        Fl::wait(1.0);
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> publishAt;
+    for (;;) {
+        // Paints what changed, the first paint among it, before anything
+        // else is done.
+        Fl::flush();
+        double longest = 1.0;
+        if (!bridgeTried && window->painted) {
+            const Clock::time_point now = Clock::now();
+            if (!publishAt)
+                publishAt = now + publishDelay;
+            if (now >= *publishAt)
+                publish();
+            else
+                longest = std::chrono::duration<double>(*publishAt - now).count();
+        }
+        if (!window->inputs.empty())
+            break;
+        waitEvents(longest);
+    }
     window->accepting = false;
+    if (bridge)
+        bridge->waiting(false);
     canvas::Input in = window->inputs.front();
     window->inputs.pop_front();
     return in;
@@ -397,7 +604,7 @@ void pause(float, int milliseconds)
             return;
         if (window) {
             appear();
-            Fl::wait(std::chrono::duration<double>(left).count());
+            waitEvents(std::chrono::duration<double>(left).count());
         } else {
             std::this_thread::sleep_for(left);
         }
@@ -438,8 +645,14 @@ void shapeRemoved(const Sprite&)
         window->redraw();
 }
 
-// The focus is the shapes' own look, drawn as they change.
-void focus(const Sprite*) {}
+// The focus is the shapes' own look, drawn as they change; the bus hears
+// which button has it.
+void focus(const Sprite* face)
+{
+    focusedButton = buttonOf(face);
+    if (bridge)
+        bridge->focus(focusedButton);
+}
 
 const kits::Module module = {
     kits::interfaceVersion,

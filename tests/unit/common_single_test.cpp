@@ -64,12 +64,14 @@ TEST(ToSingle, BeyondTheLargestFloat)
         EXPECT_EQ(bitsOf(toSingle(c.value)), bitsOf(c.expected)) << c.value;
 }
 
+// Its sign and payload are the processor's: ARM's conversion without a
+// floating-point unit (armel) gives its default not-a-number, positive,
+// and the console writes every one as "nan".
 TEST(ToSingle, NotANumberStaysNotANumber)
 {
     for (std::uint64_t bits : {0x7ff8000000000000ull, 0xfff8000000000000ull, 0x7ff0000000000001ull}) {
         const float v = toSingle(std::bit_cast<double>(bits));
         EXPECT_TRUE(v != v) << std::hex << bits;
-        EXPECT_EQ(std::signbit(v), (bits >> 63) != 0) << std::hex << bits;
     }
 }
 

@@ -1,7 +1,8 @@
 // The library's series stop early, once no later term can change the sum.
 // These tests hold them against the literal full-length loops of
-// tools/reference/mathlib_reference.h and demand identical bits, not-a-number
-// included, over edge, domain-boundary and random arguments.
+// tools/reference/mathlib_reference.h and demand identical bits (for a
+// not-a-number, a not-a-number), over edge, domain-boundary and random
+// arguments.
 #include "common/console.h"
 #include "common/int32.h"
 #include "mathlib/elementary.h"
@@ -91,6 +92,12 @@ void expectSameBits(const std::vector<double>& args, Short shortened, Full full)
     for (double x : args) {
         double a = shortened(x);
         double b = full(x);
+        // A not-a-number for a not-a-number, whatever its sign and payload:
+        // an operation on two of them passes on one, which one is the
+        // compiler's choice of operand order, and it chooses otherwise on
+        // 32-bit x86 (the console writes every one as "nan").
+        if (a != a && b != b)
+            continue;
         ASSERT_EQ(bitsOf(a), bitsOf(b)) << "argument " << describe(x) << ": " << describe(a)
                                         << " against " << describe(b);
     }

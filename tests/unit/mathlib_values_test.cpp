@@ -19,8 +19,10 @@ namespace {
 using Limits = std::numeric_limits<double>;
 constexpr double inf = Limits::infinity();
 constexpr double nan = Limits::quiet_NaN();
-// The undefined-power result: the quiet not-a-number with the sign bit clear.
-constexpr std::uint64_t undefinedPower = 0x7ff8000000000000ULL;
+// The undefined-power result: the library's quiet not-a-number, whose bits
+// are the processor's (0x7ff8000000000000 on most, 0x7ff7ffffffffffff on
+// MIPS, whose quiet bit is the other way round).
+const std::uint64_t undefinedPower = std::bit_cast<std::uint64_t>(Limits::quiet_NaN());
 
 std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
 

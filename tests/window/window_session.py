@@ -117,8 +117,11 @@ class Session:
             display = self.xvfb.start()
         except xvfb.XvfbError as e:
             raise AssertionError(f"{e}:\n" + self.xvfb_output())
-        # The user's own scale setting must not reach the calculator.
-        self.env = {k: v for k, v in os.environ.items() if k != "CALCULATOR_SCALE"}
+        # The user's own scale setting must not reach the calculator, nor
+        # the desktop's buses: the window is on no accessibility bus unless
+        # a test gives it one.
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("CALCULATOR_SCALE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
         self.env["DISPLAY"] = display
 
     def __exit__(self, *exc):

@@ -14,6 +14,14 @@
 //                                  the same, but with the pointer moved to
 //                                  (X, Y) presses and releases the key KEY
 //                                  (a keysym name: Tab, Return, a)
+//   window_tool watch-red WINDOW X Y SECONDS
+//                                  writes "ready" once it watches pixel
+//                                  (X, Y) of the window, then reads it every
+//                                  two milliseconds until it is pure red
+//                                  (status 0), the window is gone or
+//                                  SECONDS have passed (status 1): a flash
+//                                  too short to be sure of catching in
+//                                  screenshots taken one program at a time
 // WINDOW is an X window id (decimal or 0x hex). Exit status 0 on success,
 // 1 when the window cannot be read or reached, 77 when press-at-map or
 // key-at-map is asked of a window_tool built without XTest.
@@ -180,6 +188,32 @@ int atMap(Display*, const char*, int, int, KeySym)
 }
 #endif
 
+int watchRed(Display* d, Window w, int x, int y, double seconds)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || failed)
+        return 1;
+    int rs, rb, gs, gb, bs, bb;
+    channel(a.visual->red_mask, rs, rb);
+    channel(a.visual->green_mask, gs, gb);
+    channel(a.visual->blue_mask, bs, bb);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        XSync(d, False);
+        if (!img || failed)
+            return 1;
+        const unsigned long p = XGetPixel(img, 0, 0);
+        XDestroyImage(img);
+        if (level(p, rs, rb) == 255 && level(p, gs, gb) == 0 && level(p, bs, bb) == 0)
+            return 0;
+        poll(nullptr, 0, 2);
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,10 +222,11 @@ int main(int argc, char** argv)
     bool isClose = argc == 3 && std::strcmp(argv[1], "close") == 0;
     bool isPress = argc == 5 && std::strcmp(argv[1], "press-at-map") == 0;
     bool isKey = argc == 6 && std::strcmp(argv[1], "key-at-map") == 0;
+    bool isWatch = argc == 6 && std::strcmp(argv[1], "watch-red") == 0;
     KeySym keysym = isKey ? XStringToKeysym(argv[5]) : 0;
-    if ((!isShot && !isClose && !isPress && !isKey) || (isKey && keysym == NoSymbol)) {
+    if ((!isShot && !isClose && !isPress && !isKey && !isWatch) || (isKey && keysym == NoSymbol)) {
         std::fprintf(stderr, "usage: window_tool shot WINDOW FILE | close WINDOW | press-at-map NAME X Y"
-                             " | key-at-map NAME X Y KEY\n");
+                             " | key-at-map NAME X Y KEY | watch-red WINDOW X Y SECONDS\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -206,7 +241,9 @@ int main(int argc, char** argv)
         return status;
     }
     Window w = std::strtoul(argv[2], nullptr, 0);
-    int status = isShot ? shot(d, w, argv[3]) : closeRequest(d, w);
+    int status = isWatch ? watchRed(d, w, std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]))
+                 : isShot ? shot(d, w, argv[3])
+                          : closeRequest(d, w);
     XCloseDisplay(d);
     return status;
 }

@@ -18,6 +18,8 @@ import struct
 import subprocess
 import time
 
+import procfs
+
 READY_TIMEOUT = 10.0
 
 
@@ -91,9 +93,7 @@ class Xvfb:
 
     def cpu_seconds(self):
         """User and system time the server has used so far."""
-        with open(f"/proc/{self.process.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return procfs.cpu_seconds(self.process.pid)
 
     def stop(self):
         if self.process and self.process.poll() is None:
