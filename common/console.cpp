@@ -585,7 +585,7 @@ void number(int v)
 
 bool flush()
 {
-    return now.output->pubsync() == 0;
+    return now.output->flush();
 }
 
 Recorder* record(Recorder* r)
@@ -629,7 +629,7 @@ Redirect::~Redirect()
 
 std::string Redirect::output()
 {
-    saved_->output.pubsync();
+    saved_->output.flush();
     return std::exchange(saved_->kept, {});
 }
 

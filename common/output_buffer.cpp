@@ -5,15 +5,9 @@
 #include <cstring>
 #include <unistd.h>
 
-OutputBuffer::OutputBuffer(int fd) : fd_(fd)
-{
-    setp(buffer_, buffer_ + size);
-}
+OutputBuffer::OutputBuffer(int fd) : fd_(fd) {}
 
-OutputBuffer::OutputBuffer(std::string* kept) : kept_(kept)
-{
-    setp(buffer_, buffer_ + size);
-}
+OutputBuffer::OutputBuffer(std::string* kept) : kept_(kept) {}
 
 // Writes what is buffered, all of it, and empties the buffer. A write cut
 // short goes on with the rest, one interrupted by a signal is made again;
@@ -21,9 +15,9 @@ OutputBuffer::OutputBuffer(std::string* kept) : kept_(kept)
 // everything after it. False once a write has failed.
 bool OutputBuffer::drain()
 {
-    const char* next = pbase();
-    const char* const end = pptr();
-    setp(buffer_, buffer_ + size);
+    const char* next = buffer_;
+    const char* const end = next_;
+    next_ = buffer_;
     if (firstError_)
         return false;
     if (fd_ < 0) {
@@ -47,33 +41,17 @@ bool OutputBuffer::drain()
     return true;
 }
 
-OutputBuffer::int_type OutputBuffer::overflow(int_type c)
+void OutputBuffer::put(const char* s, std::size_t n)
 {
-    if (!drain())
-        return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::not_eof(c);
-    return sputc(traits_type::to_char_type(c));
-}
-
-// Fills the buffer and writes it out whenever it is full.
-std::streamsize OutputBuffer::xsputn(const char* s, std::streamsize n)
-{
-    std::streamsize done = 0;
+    std::size_t done = 0;
     while (done < n) {
-        if (pptr() == epptr() && !drain())
-            return done;
-        const std::streamsize room = std::min<std::streamsize>(n - done, epptr() - pptr());
-        std::memcpy(pptr(), s + done, static_cast<std::size_t>(room));
-        pbump(static_cast<int>(room));
+        if (next_ == buffer_ + size && !drain())
+            return;
+        const std::size_t room = std::min(n - done, static_cast<std::size_t>(buffer_ + size - next_));
+        std::memcpy(next_, s + done, room);
+        next_ += room;
         done += room;
     }
-    return done;
-}
-
-int OutputBuffer::sync()
-{
-    return drain() ? 0 : -1;
 }
 
 OutputBuffer& standardOutput()

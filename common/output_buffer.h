@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <streambuf>
 #include <string>
 
-class OutputBuffer : public std::streambuf {
+// A buffer of its own rather than a std::streambuf: nothing writes to it
+// through a stream, and a stream buffer brings the whole of the C++
+// library's locales into the program (a third of the web page's
+// WebAssembly, all of it compiled before the keypad can be drawn).
+class OutputBuffer {
 public:
     // Writes to the descriptor.
     explicit OutputBuffer(int fd);
@@ -28,20 +31,19 @@ public:
     // then made() with the end of what it made there.
     char* room(std::size_t size)
     {
-        if (static_cast<std::size_t>(epptr() - pptr()) < size)
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - next_) < size)
             drain();
-        return pptr();
+        return next_;
     }
-    void made(char* end) { pbump(static_cast<int>(end - pptr())); }
+    void made(char* end) { next_ = end; }
 
-    void put(const char* s, std::size_t n) { xsputn(s, static_cast<std::streamsize>(n)); }
+    // Fills the buffer and writes it out whenever it is full.
+    void put(const char* s, std::size_t n);
+
+    // Writes out what is buffered; false once a write has failed.
+    bool flush() { return drain(); }
 
     static constexpr std::size_t size = 1 << 14;
-
-protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int sync() override;
 
 private:
     bool drain();
@@ -50,6 +52,7 @@ private:
     std::string* kept_ = nullptr;
     int firstError_ = 0;
     char buffer_[size];
+    char* next_ = buffer_;   // the put position
 };
 
 // The buffer of the program's standard output, on descriptor 1. Made on the

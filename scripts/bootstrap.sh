@@ -67,6 +67,10 @@ packages=("${run_packages[@]}")
 # source, dpkg-source and the autotools).
 web_packages=(cmake make emscripten python3 autoconf automake libtool dpkg-dev)
 browser_packages=(chromium chromium-driver python3-selenium)
+# The page's audit runs axe-core, which npm installs; Debian's npm unless an
+# npm is there already (one that came with Node.js, which Debian's conflicts
+# with).
+command -v npm >/dev/null || browser_packages+=(npm)
 [ "$mode" != web ] || packages=("${web_packages[@]}")
 # How build-web/ is configured, by the web command and by the test command.
 web_configure=(-DCMAKE_BUILD_TYPE=Release
@@ -182,10 +186,26 @@ main_built=$?
 build_and_test build-release release -DCMAKE_BUILD_TYPE=Release -DCALC_WITH_BENCH=OFF
 build_and_test build-asan sanitizer -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_WITH_BENCH=OFF
 
+# axe-core for the page's audit, at the version its lock file pins, into
+# build-web/axe/ (for the tests alone: the page itself loads nothing). npm
+# takes what its cache holds without asking the registry again. Where it
+# cannot install it, the audit says that it is skipped.
+install_axe() {
+  local into=build-web/axe
+  if ! command -v npm >/dev/null; then
+    echo "$me: no npm to install axe-core with; the page's audit will be skipped" >&2
+    return
+  fi
+  mkdir -p "$into" && cp tests/web/axe/package.json tests/web/axe/package-lock.json "$into"/ &&
+    (cd "$into" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error </dev/null) ||
+    echo "$me: could not install axe-core with npm into $into; the page's audit will be skipped" >&2
+}
+
 # The web page, when emscripten can be installed; its browser tests say
 # themselves that they are skipped when the browser cannot be.
 if (packages=("${web_packages[@]}") && install_packages); then
   (packages=("${browser_packages[@]}") && install_packages)
+  install_axe
   build_and_test build-web web "${web_configure[@]}"
 else
   skipped+=("skipped: web build and tests, emscripten could not be installed (Debian packages ${web_packages[*]})")

@@ -1,5 +1,5 @@
 """scripts/bootstrap.sh with stand-ins for apt-get, dpkg-query, sudo, id,
-cmake and ctest: its command line; a user with neither root nor sudo, or
+cmake, ctest and npm: its command line; a user with neither root nor sudo, or
 refused by sudo, who is told what to install; the package lists updated
 before installing; the parallel levels it is given; and the summary of the
 test mode, stage by stage.
@@ -23,6 +23,7 @@ import pytest
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
+AXE = REPO / "tests" / "web" / "axe"
 RUN_PACKAGES = ("cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev"
                 " libatk1.0-dev libatk-bridge2.0-dev")
 WEB_PACKAGES = "cmake make emscripten python3 autoconf automake libtool dpkg-dev"
@@ -48,6 +49,7 @@ class Machine:
     cmake_notes: dict = dataclasses.field(default_factory=dict)     # folder: configure's lines
     extra_output: str = "== extra checks\npassed: manual\n"
     architectures_output: str = "== architectures\ns390x: passed, 1 s\n"
+    npm_fails: bool = False       # npm ci cannot install (no registry, no cache)
     env: dict = dataclasses.field(default_factory=dict)
 
 
@@ -106,6 +108,7 @@ def stand_ins(root, machine):
         "id": f'if [ "${{1-}}" = -u ]; then echo {machine.uid}; else exec /usr/bin/id "$@"; fi',
         "cmake": "\n".join(cmake),
         "ctest": "\n".join(ctest),
+        "npm": f'pwd >> {root / "npm-folders"}; exit {1 if machine.npm_fails else 0}',
     }
     if machine.sudo == "works":
         bodies["sudo"] = 'exec "$@"'
@@ -120,6 +123,7 @@ def run(args, machine=None, tmp_path=None):
     tree = root / "tree"
     (tree / "scripts").mkdir(parents=True)
     shutil.copy(SCRIPT, tree / "scripts" / "bootstrap.sh")
+    shutil.copytree(AXE, tree / AXE.relative_to(REPO))
     for stage, name in SCRIPTS.items():
         script = tree / "scripts" / name
         status = 1 if stage in machine.failing else 0
@@ -359,3 +363,22 @@ def test_web_stages_without_their_packages(unavailable, stages, skip, tmp_path):
     assert r.status == 0, r.out[-2000:] + r.err[-2000:]
     assert summary[0] == "passed: " + ", ".join(stages)
     assert [line for line in summary if line.startswith("skipped: web")] == ([skip] if skip else [])
+
+
+@pytest.mark.parametrize("npm_fails", [False, True], ids=["installed", "npm-fails"])
+def test_axe_installed_for_the_audit(npm_fails, tmp_path):
+    """The test mode installs axe-core for the page's audit with npm ci,
+    from the lock file copied into build-web/axe, before the web tests.
+    Where npm cannot install it, one line says so and every stage still
+    runs and passes (the audit then says itself that it is skipped)."""
+    r = run(["test"], Machine(installed=True, npm_fails=npm_fails), tmp_path)
+    assert r.status == 0, r.out[-2000:]
+    assert r.summary() == ["passed: " + ", ".join(STAGES)]
+    axe = tmp_path / "tree" / "build-web" / "axe"
+    assert (axe / "package-lock.json").read_bytes() == (AXE / "package-lock.json").read_bytes()
+    assert (tmp_path / "npm-folders").read_text().split() == [str(axe)]
+    npm = [i for i, c in enumerate(r.calls) if c.name == "npm"]
+    web_tests = next(i for i, c in enumerate(r.calls) if c.name == "ctest" and "build-web" in c.args)
+    assert len(npm) == 1 and r.calls[npm[0]].args[0] == "ci" and npm[0] < web_tests
+    said = "could not install axe-core with npm" in r.err
+    assert said == npm_fails, r.err

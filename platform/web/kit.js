@@ -9,7 +9,13 @@
 //
 // Everything drawn is kept as a list of rectangles and texts in keypad
 // pixels, so that the canvas can be drawn again at a new device-pixel ratio
-// (a zoom, a move to another screen) without asking the program.
+// (a zoom, a move to another screen) or in other colours without asking the
+// program.
+//
+// In forced colours (a high-contrast mode of the system) the page's own
+// colours give way to the system's, and so do the keypad's: white is drawn
+// as Canvas, red (the flash) as Highlight, every other colour as
+// CanvasText, and a label on a Highlight face as HighlightText.
 
 mergeInto(LibraryManager.library, {
   $WebKit: {
@@ -27,6 +33,8 @@ mergeInto(LibraryManager.library, {
     buttons: [],
     described: false,
     shown: false,
+    // The system's colours, opaque, while forced colours are on; else null.
+    palette: null,
 
     // Keypad pixel p covers device pixels device(p) to device(p + 1) - 1.
     device: function(p, scale) {
@@ -43,7 +51,7 @@ mergeInto(LibraryManager.library, {
 
     paint: function(item) {
       var ctx = WebKit.ctx, sx = WebKit.scaleX, sy = WebKit.scaleY;
-      ctx.fillStyle = item.color;
+      ctx.fillStyle = WebKit.palette ? WebKit.systemColor(item) : item.color;
       if (item.rect) {
         var left = WebKit.device(item.x0, sx), top = WebKit.device(item.y0, sy);
         var w = WebKit.device(item.x1 + 1, sx) - left, h = WebKit.device(item.y1 + 1, sy) - top;
@@ -69,8 +77,61 @@ mergeInto(LibraryManager.library, {
 
     blank: function() {
       var ctx = WebKit.ctx;
-      ctx.fillStyle = '#fff';
+      ctx.fillStyle = WebKit.palette ? WebKit.palette.Canvas : '#fff';
       ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+    },
+
+    // The system colour an item is drawn in.
+    systemColor: function(item) {
+      var palette = WebKit.palette;
+      if (WebKit.drawnIn(item, 255, 255, 255)) return palette.Canvas;
+      if (item.rect) return WebKit.drawnIn(item, 255, 0, 0) ? palette.Highlight : palette.CanvasText;
+      var under = WebKit.under(item);
+      return under && WebKit.drawnIn(under, 255, 0, 0) ? palette.HighlightText : palette.CanvasText;
+    },
+
+    drawnIn: function(item, r, g, b) {
+      return item.rgb[0] === r && item.rgb[1] === g && item.rgb[2] === b;
+    },
+
+    // The last filled rectangle drawn before a text that holds its point.
+    under: function(text) {
+      var items = WebKit.items, found = null;
+      for (var i = 0; i < items.length && items[i] !== text; i++) {
+        var r = items[i];
+        if (r.rect && r.filled && r.x0 <= text.x && text.x <= r.x1 + 1 && r.y0 <= text.y && text.y <= r.y1 + 1)
+          found = r;
+      }
+      return found;
+    },
+
+    // The system's colours as they show on the page's background (where
+    // Highlight is translucent, as on Canvas), or null when forced colours
+    // are off.
+    systemPalette: function() {
+      if (!(window.matchMedia && matchMedia('(forced-colors: active)').matches)) return null;
+      var canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 1;
+      var ctx = canvas.getContext('2d', {willReadFrequently: true}), palette = {};
+      ['Canvas', 'CanvasText', 'Highlight', 'HighlightText'].forEach(function(name) {
+        ctx.fillStyle = 'Canvas';
+        ctx.fillRect(0, 0, 1, 1);
+        ctx.fillStyle = name;
+        ctx.fillRect(0, 0, 1, 1);
+        var d = ctx.getImageData(0, 0, 1, 1).data;
+        palette[name] = 'rgb(' + d[0] + ',' + d[1] + ',' + d[2] + ')';
+      });
+      return palette;
+    },
+
+    // Everything drawn again in the colours now in force: when the keypad
+    // opens, and whenever forced colours are turned on or off or the
+    // system's colours change.
+    recolour: function() {
+      WebKit.palette = WebKit.systemPalette();
+      if (!WebKit.ctx) return;
+      WebKit.blank();
+      WebKit.items.forEach(WebKit.paint);
     },
 
     // The canvas as many pixels wide and high as the screen gives it: its
@@ -231,6 +292,7 @@ mergeInto(LibraryManager.library, {
     page.faces.textContent = '';
     page.keypad.hidden = false;
     WebKit.fit();
+    WebKit.recolour();
     if (typeof ResizeObserver !== 'undefined') {
       // The exact device pixels where the browser tells them (the CSS size
       // times the ratio, rounded, may be a pixel off), else that product.
@@ -251,6 +313,10 @@ mergeInto(LibraryManager.library, {
     }
     WebKit.listen(page.canvas, 'pointerdown', WebKit.onPointer);
     WebKit.listen(document, 'keydown', WebKit.onKey);
+    if (window.matchMedia) {
+      WebKit.listen(matchMedia('(forced-colors: active)'), 'change', WebKit.recolour);
+      WebKit.listen(matchMedia('(prefers-color-scheme: dark)'), 'change', WebKit.recolour);
+    }
     WebKit.buttons = [];
     WebKit.described = false;
     WebKit.shown = false;
@@ -294,12 +360,12 @@ mergeInto(LibraryManager.library, {
 
   calculator_web_rect__deps: ['$WebKit'],
   calculator_web_rect: function(x0, y0, x1, y1, r, g, b, filled) {
-    WebKit.add({rect: true, x0: x0, y0: y0, x1: x1, y1: y1, filled: filled, color: WebKit.color(r, g, b)});
+    WebKit.add({rect: true, x0: x0, y0: y0, x1: x1, y1: y1, filled: filled, color: WebKit.color(r, g, b), rgb: [r, g, b]});
   },
 
   calculator_web_text__deps: ['$WebKit'],
   calculator_web_text: function(x, y, text, r, g, b) {
-    WebKit.add({rect: false, x: x, y: y, text: UTF8ToString(text), color: WebKit.color(r, g, b)});
+    WebKit.add({rect: false, x: x, y: y, text: UTF8ToString(text), color: WebKit.color(r, g, b), rgb: [r, g, b]});
   },
 
   // Suspends the program until the next press or key; the first call drops

@@ -60,9 +60,9 @@ TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
     const std::string line(100, 'a');
     buffer.put(line.data(), line.size());
     EXPECT_EQ(drainPipe(p.ends[0]), "");
-    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_TRUE(buffer.flush());
     EXPECT_EQ(drainPipe(p.ends[0]), line);
-    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_TRUE(buffer.flush());
     EXPECT_EQ(drainPipe(p.ends[0]), "");
 
     // A buffer's worth stays until one more character comes.
@@ -78,7 +78,7 @@ TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
     std::string written = "c";
     written.append(longer, 0, 3 * size - 1);
     EXPECT_EQ(drainPipe(p.ends[0]), written);
-    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_TRUE(buffer.flush());
     EXPECT_EQ(drainPipe(p.ends[0]), longer.substr(3 * size - 1));
 
     // Made in place: written out first when it has no room.
@@ -102,7 +102,7 @@ TEST(OutputBuffer, KeepsTheFirstWriteErrorAndWritesNothingMore)
     ASSERT_GE(fd, 0);
     OutputBuffer buffer(fd);
     buffer.put("lost", 4);
-    EXPECT_EQ(buffer.pubsync(), -1);
+    EXPECT_FALSE(buffer.flush());
     EXPECT_EQ(buffer.firstError(), ENOSPC);
 
     // The same descriptor number, now open for reading only: EBADF, but the
@@ -112,7 +112,7 @@ TEST(OutputBuffer, KeepsTheFirstWriteErrorAndWritesNothingMore)
     dup2(readOnly, fd);
     close(readOnly);
     buffer.put("also lost", 9);
-    EXPECT_EQ(buffer.pubsync(), -1);
+    EXPECT_FALSE(buffer.flush());
     EXPECT_EQ(buffer.firstError(), ENOSPC);
 
     // A pipe there: nothing more arrives.
@@ -120,7 +120,7 @@ TEST(OutputBuffer, KeepsTheFirstWriteErrorAndWritesNothingMore)
     dup2(p.ends[1], fd);
     const std::string more(3 * size, 'm');
     buffer.put(more.data(), more.size());
-    EXPECT_EQ(buffer.pubsync(), -1);
+    EXPECT_FALSE(buffer.flush());
     EXPECT_EQ(drainPipe(p.ends[0]), "");
     EXPECT_EQ(buffer.firstError(), ENOSPC);
     close(fd);
@@ -133,12 +133,12 @@ TEST(OutputBuffer, KeptInMemoryOrDropped)
     const std::string text(2 * size + 7, 'k');
     memory.put(text.data(), text.size());
     EXPECT_EQ(kept, text.substr(0, 2 * size));
-    EXPECT_EQ(memory.pubsync(), 0);
+    EXPECT_TRUE(memory.flush());
     EXPECT_EQ(kept, text);
 
     OutputBuffer dropped(nullptr);
     dropped.put(text.data(), text.size());
-    EXPECT_EQ(dropped.pubsync(), 0);
+    EXPECT_TRUE(dropped.flush());
     EXPECT_EQ(dropped.firstError(), 0);
 }
 

@@ -9,6 +9,7 @@ CTest sets, for each test file (tests/web/CMakeLists.txt):
   NATIVE_CALCULATOR_SCRIPTED
                        the native build's scripted program, whose accuracy
                        report the web build's must equal (build/calculator-scripted)
+  AXE_CORE             axe-core's axe.min.js (build-web/axe/node_modules/...)
 
 Run by hand, a variable left unset means the build in build-web/.
 """
@@ -23,7 +24,8 @@ pytest.register_assert_rewrite("web_page")
 import web_page  # noqa: E402
 
 WEB_BUILD = pathlib.Path(__file__).resolve().parent.parent.parent / "build-web"
-for variable, default in (("CALCULATOR_SCRIPTED", "calculator-scripted"), ("KEYPAD_TABLE", "keypad.tsv")):
+for variable, default in (("CALCULATOR_SCRIPTED", "calculator-scripted"), ("KEYPAD_TABLE", "keypad.tsv"),
+                          ("AXE_CORE", "axe/node_modules/axe-core/axe.min.js")):
     os.environ.setdefault(variable, str(WEB_BUILD / default))
 
 

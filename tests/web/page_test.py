@@ -16,7 +16,7 @@ import pytest
 import keypad
 import run_cases
 import web_page
-from web_page import BLACK, WHITE
+from web_page import BLACK, WHITE, face_pixels_ok
 
 CASES = os.path.join(os.path.dirname(run_cases.__file__), "cases")
 
@@ -107,26 +107,6 @@ def test_end_of_input(page, key):
     page.ctrl("d")
     page.wait_state("ended")
     assert page.output() == b"Enter first number\nEnter second number\nSum is0"
-
-
-def face_pixels_ok(shot, key, scale, inside):
-    """Each of the face's four edges is drawn to its last device pixel and
-    no further, sharp: an outline as many device pixels wide as the scale
-    (rounded), white beyond it, and inside it the colour inside (looked at
-    near the corners, clear of the label, which may reach past the sides).
-    Returns what is wrong, or ""."""
-    left, top, right, bottom = key.device_box(scale)
-    line = max(1, round(scale))
-    y, x = top + 2 * line, left + 2 * line
-    checks = [("before the left edge", (left - 1, y), WHITE), ("after the right edge", (right + 1, y), WHITE),
-              ("above the top edge", (x, top - 1), WHITE), ("below the bottom edge", (x, bottom + 1), WHITE),
-              ("inside the left edge", (left + line, y), inside), ("inside the right edge", (right - line, y), inside),
-              ("inside the top edge", (x, top + line), inside), ("inside the bottom edge", (x, bottom - line), inside)]
-    for d in range(line):
-        checks += [("left edge", (left + d, y), BLACK), ("right edge", (right - d, y), BLACK),
-                   ("top edge", (x, top + d), BLACK), ("bottom edge", (x, bottom - d), BLACK)]
-    wrong = [f"{what} at {at}: {shot.pixel(*at)}" for what, at, colour in checks if shot.pixel(*at) != colour]
-    return f"{key.label}: " + ", ".join(wrong) if wrong else ""
 
 
 @pytest.mark.parametrize("which", ["ratio 1", "ratio 2"])

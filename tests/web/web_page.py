@@ -123,6 +123,33 @@ class Shifted:
         return self.image.pixel(self.dx + x, self.dy + y)
 
 
+def rgba(css):
+    """A computed CSS colour, "rgb(r, g, b)" or "rgba(r, g, b, a)", as (r,
+    g, b, a)."""
+    values = [float(v) for v in css[css.index("(") + 1:css.index(")")].replace(",", " ").split()]
+    return tuple(int(v) for v in values[:3]) + (values[3] if len(values) > 3 else 1.0,)
+
+
+def face_pixels_ok(shot, key, scale, inside, outline=BLACK, around=WHITE):
+    """Each of the face's four edges is drawn to its last device pixel and
+    no further, sharp: an outline as many device pixels wide as the scale
+    (rounded), in the colour outline, the colour around beyond it, and
+    inside it the colour inside (looked at near the corners, clear of the
+    label, which may reach past the sides). Returns what is wrong, or ""."""
+    left, top, right, bottom = key.device_box(scale)
+    line = max(1, round(scale))
+    y, x = top + 2 * line, left + 2 * line
+    checks = [("before the left edge", (left - 1, y), around), ("after the right edge", (right + 1, y), around),
+              ("above the top edge", (x, top - 1), around), ("below the bottom edge", (x, bottom + 1), around),
+              ("inside the left edge", (left + line, y), inside), ("inside the right edge", (right - line, y), inside),
+              ("inside the top edge", (x, top + line), inside), ("inside the bottom edge", (x, bottom - line), inside)]
+    for d in range(line):
+        checks += [("left edge", (left + d, y), outline), ("right edge", (right - d, y), outline),
+                   ("top edge", (x, top + d), outline), ("bottom edge", (x, bottom - d), outline)]
+    wrong = [f"{what} at {at}: {shot.pixel(*at)}" for what, at, colour in checks if shot.pixel(*at) != colour]
+    return f"{key.label}: " + ", ".join(wrong) if wrong else ""
+
+
 # What the page draws, as it draws it: every fillRect and fillText on a
 # canvas, with the time, in the order made; and the changes of the page's
 # state and of what it hides, with the time they are seen (at the end of the
@@ -237,6 +264,26 @@ class Browser:
         shot = self.screenshot()
         left, top, _, _ = self.canvas_box()
         return Shifted(shot, round(left * self.scale), round(top * self.scale))
+
+    def canvas_pixels(self):
+        """The canvas's own pixels (what the page drew on it, whatever lies
+        over it on the page), as an Image."""
+        url = self.js("return document.querySelector('#keypad canvas').toDataURL('image/png')")
+        return Image(base64.b64decode(url.split(",", 1)[1]))
+
+    def system_colours(self, *names):
+        """The system colours as the page resolves them, each (r, g, b) as
+        it shows on Canvas (a translucent one mixed with Canvas)."""
+        given = self.js("const d = document.createElement('div'), out = {}; document.body.append(d);"
+                        "for (const n of arguments[0]) { d.style.color = n; out[n] = getComputedStyle(d).color; }"
+                        "d.remove(); return out;", ["Canvas"] + list(names))
+        canvas = rgba(given["Canvas"])[:3]
+        colours = {}
+        for name in names:
+            r, g, b, a = rgba(given[name])
+            colours[name] = tuple(round(c * a + under * (1 - a)) for c, under in zip((r, g, b), canvas))
+        colours["Canvas"] = canvas
+        return colours
 
     def draw_log(self):
         return self.js("return drawLog")
