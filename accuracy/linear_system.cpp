@@ -113,6 +113,8 @@ struct Integer {
     mpz_t v;
 };
 
+// Every product and sum below must round on its own, none fused with
+// another: the build compiles this with -ffp-contract=off.
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
 constexpr bool roundsEachOperation = false;
 #else

@@ -6,6 +6,7 @@
 #include "accuracy/line.h"
 #include "accuracy/linear_system.h"
 #include "accuracy/models.h"
+#include "accuracy/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
@@ -310,3 +312,38 @@ TEST(AccuracyLinearSystem, SingularSystemsHaveNoSolution)
 }
 
 } // namespace
+
+// Transcripts written by hand in the documented form (reference.h): the
+// numbers of a record taken one by one across its base64, and the records
+// the reference cannot follow refused with one line.
+TEST(AccuracyTranscript, RecordsInTheDocumentedForm)
+{
+    const std::string head = "calculator-transcript 1\nb Add(+)\nt Enter first number\n";
+    const std::string sum = "calculator: Sum: printed 3, true 3, no error; the exact sum of the numbers read, "
+                            "rounded to a double\n";
+    const std::string lost = "calculator: the accuracy report cannot follow this run of Add(+)\n";
+    const struct {
+        std::string transcript, report;
+    } cases[] = {
+        // 1 and 2 in one record of two doubles, then 3 written.
+        {head + "rd n AAAAAAAA8D8AAAAAAAAAQA==\nt Sum is\nwd AAAAAAAACEA=\n", sum},
+        // The same reads a record each, the sum's write before its text.
+        {head + "rd n AAAAAAAA8D8=\nrd n AAAAAAAAAEA=\nwd AAAAAAAACEA=\nt Sum is\n", sum},
+        {head + "rd n AAAAAAAA8D8AAAAAAAAAQA==\n", lost},                          // no sum written
+        {head + "rd n AAAAAAAA8D8=\nwd AAAAAAAACEA=\n", lost},                    // one read short
+        {head + "rf n AACAPwAAAEA=\nwd AAAAAAAACEA=\n", lost},                    // floats, not doubles
+        {head + "rd n AAAAAAAA8D8AAAAAAAAAQ*==\nwd AAAAAAAACEA=\n", lost},        // not base64
+        {head + "rd n AAAAAAAA8D8AAAAAAAAAQA=\nwd AAAAAAAACEA=\n", lost},         // padding cut
+        {head + "rd q AAAAAAAA8D8AAAAAAAAAQA==\nwd AAAAAAAACEA=\n", lost},        // no such outcome
+        {head + "rd n AAAAAAAA8D8AAAAAAAAAQA==\nx Sum is\nwd AAAAAAAACEA=\n", lost}, // no such record
+        {"calculator-transcript 1\n", ""},
+        {"calculator-transcript 1\nb Cube\n", "calculator: the accuracy report knows no button 'Cube'\n"},
+        {"calculator-transcript 2\nb Add(+)\n", "calculator: the accuracy report cannot read the record of this run\n"},
+    };
+    for (const auto& c : cases) {
+        char* report = calculator_accuracy_report(c.transcript.c_str());
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report, c.report) << c.transcript;
+        std::free(report);
+    }
+}
