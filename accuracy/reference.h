@@ -1,12 +1,13 @@
 // The accuracy report's reference: for the record of one run of a dialog
 // (its transcript), one line for each number the dialog computed and
 // printed, with the true value of the same quantity and the error. The
-// program loads it as the module accuracy.so only when --accuracy is given;
-// the web page builds the same sources to WebAssembly and fetches it only
-// when its box is ticked. How every figure is made right: accuracy/README.md.
+// program loads it as the module accuracy (accuracy-N.so) only when
+// --accuracy is given; the web page builds the same sources to WebAssembly
+// and fetches it only when its box is ticked. How every figure is made
+// right: accuracy/README.md.
 //
 // The transcript is printable ASCII, one record a line, each line ended by
-// "\n"; the program writes it (app/accuracy.cpp) from what the console
+// "\n"; the program writes it (app/report.cpp) from what the console
 // reads and writes. Its first line is
 //
 //   calculator-transcript 1

@@ -49,7 +49,8 @@ void flash(Rectangle& face, float closePause)
 
 int main(int argc, char** argv)
 {
-    streams::guard();
+    streams::reopenClosedDescriptors();
+    streams::checkOutputAtExit();
     // The dialogs' key wait takes its key from the terminal through the
     // platform's wait (common/keywait.h).
     console::setTerminalKeyWait(keywait::terminalKey);

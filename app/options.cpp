@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef CALCULATOR_VERSION
@@ -23,13 +25,6 @@ constexpr const char* about =
     "The keypad opens in a window; without a display, in the terminal; on a\n"
     "terminal that cannot place its cursor, as a numbered list of the buttons.\n"
     "\n";
-
-constexpr const char* ownOptions =
-    "      --accuracy        after the dialog, report on standard error the true\n"
-    "                        value and the error of each number it computed\n"
-    "      --list            list the buttons with their numbers and exit\n"
-    "      --help            display this help and exit\n"
-    "      --version         output version information and exit\n";
 
 constexpr const char* keys =
     "\n"
@@ -113,12 +108,40 @@ std::string optionLine(const std::string& name, const std::string& help)
     return out + "\n";
 }
 
+// The program's own options, in the help's order after the kits' options
+// (which come from the table of kits): each either answers (writes its
+// text and ends the program) or sets what the run asks for besides its kit,
+// and goes with any kit's option.
+struct ProgramOption {
+    const char* name;
+    const char* help;
+    std::string (*answer)();
+    bool options::Run::*setting;
+};
+
+std::string help();
+
+std::string versionText()
+{
+    return version;
+}
+
+const ProgramOption programOptions[] = {
+    {"--accuracy",
+     "after the dialog, report on standard error the true value and the error of each number it computed",
+     nullptr, &options::Run::accuracy},
+    {"--list", "list the buttons with their numbers and exit", canvas::buttonList, nullptr},
+    {"--help", "display this help and exit", help, nullptr},
+    {"--version", "output version information and exit", versionText, nullptr},
+};
+
 std::string help()
 {
     std::string text = about;
     for (const canvas::KitOption& o : canvas::kitOptions())
         text += optionLine(std::string(o.option) + (o.argument ? std::string(" ") + o.argument : ""), o.help);
-    text += ownOptions;
+    for (const ProgramOption& o : programOptions)
+        text += optionLine(o.name, o.help);
     text += keys;
     text += "\nExamples:\n";
     for (const canvas::KitExample& e : canvas::kitExamples())
@@ -132,25 +155,76 @@ std::string help()
     return text + accuracyHelp + statusHelp;
 }
 
-// The kit option that argument is, with its argument when it takes one
-// (from "--press=x^n" or the next argument); nullptr when it is none.
-const canvas::KitOption* kitOption(const std::vector<canvas::KitOption>& options, const char* arg,
-                                   const char*& value)
-{
-    for (const canvas::KitOption& o : options) {
-        const std::size_t n = std::strlen(o.option);
-        if (std::strncmp(arg, o.option, n) != 0)
-            continue;
-        if (arg[n] == '\0') {
-            value = nullptr;
-            return &o;
-        }
-        if (arg[n] == '=' && o.argument) {
-            value = arg + n + 1;
-            return &o;
-        }
+// The long options getopt_long reads: the kits' first, then the program's,
+// each with a value of its own above every byte, so that no value can be
+// taken for a short option.
+class LongOptions {
+public:
+    static constexpr int firstValue = 0x100;
+
+    explicit LongOptions(const std::vector<canvas::KitOption>& kitOptions)
+    {
+        for (const canvas::KitOption& o : kitOptions)
+            add(o.option, o.argument ? required_argument : no_argument);
+        for (const ProgramOption& o : programOptions)
+            add(o.name, no_argument);
+        table.push_back({nullptr, 0, nullptr, 0});
     }
-    return nullptr;
+
+    const option* data() const { return table.data(); }
+
+    // The option's index in the order above, from getopt_long's value.
+    static std::size_t index(int value) { return static_cast<std::size_t>(value - firstValue); }
+
+    // "--press", from getopt_long's value; nullptr when the value is none
+    // of these options'.
+    const char* name(int value) const
+    {
+        return value >= firstValue && index(value) < names.size() ? names[index(value)] : nullptr;
+    }
+
+    // The options whose names start with what the argument names before
+    // any "=": more than one when an abbreviation is ambiguous.
+    std::vector<const char*> startingWith(const char* argument) const
+    {
+        const std::string_view given = std::string_view(argument).substr(0, std::strcspn(argument, "="));
+        std::vector<const char*> found;
+        for (const char* n : names)
+            if (std::string_view(n).starts_with(given))
+                found.push_back(n);
+        return found;
+    }
+
+private:
+    void add(const char* name, int argument)
+    {
+        // getopt_long's names leave out the leading "--".
+        table.push_back({name + 2, argument, nullptr, firstValue + static_cast<int>(names.size())});
+        names.push_back(name);
+    }
+
+    std::vector<option> table;
+    std::vector<const char*> names;
+};
+
+// What getopt_long refused (it returned '?' or ':'), as GNU programs word
+// it. The argument it stopped at is argv[optind - 1].
+std::string refusal(int returned, const LongOptions& options, const char* argument)
+{
+    if (returned == ':')
+        return std::string("option '") + options.name(optopt) + "' requires an argument";
+    if (const char* name = options.name(optopt))
+        return std::string("option '") + name + "' doesn't allow an argument";
+    if (optopt != 0)
+        return "invalid option -- " + console::quoted(std::string(1, static_cast<char>(optopt)));
+    const std::vector<const char*> possible = options.startingWith(argument);
+    if (std::string_view(argument).starts_with("--") && possible.size() > 1) {
+        std::string text = "option " + console::quoted(argument) + " is ambiguous; possibilities:";
+        for (const char* name : possible)
+            text += std::string(" '") + name + "'";
+        return text;
+    }
+    return "unrecognized option " + console::quoted(argument);
 }
 
 } // namespace
@@ -161,43 +235,47 @@ Run handle(int argc, char** argv)
 {
     Run run;
     const std::vector<canvas::KitOption> kitOptions = canvas::kitOptions();
-    const char* chosen = nullptr;
-    std::string argument;
-    bool hasArgument = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0)
-            answer(help());
-        if (std::strcmp(arg, "--version") == 0)
-            answer(version);
-        if (std::strcmp(arg, "--list") == 0)
-            answer(canvas::buttonList());
-        if (std::strcmp(arg, "--accuracy") == 0) {
-            run.accuracy = true;
+    const LongOptions longOptions(kitOptions);
+    const ProgramOption* answering = nullptr;
+    const canvas::KitOption* chosen = nullptr;
+    const char* argument = nullptr;
+
+    // The whole command line is read before anything is done, so that any
+    // argument the program does not take is a usage error, even after
+    // --help. A leading ':' in the short options (there are none) has
+    // getopt_long tell a missing argument apart and print nothing itself.
+    opterr = 0;
+    int value;
+    while ((value = getopt_long(argc, argv, ":", longOptions.data(), nullptr)) != -1) {
+        if (!longOptions.name(value))
+            usageError(refusal(value, longOptions, argv[optind - 1]));
+        const std::size_t index = LongOptions::index(value);
+        if (index >= kitOptions.size()) {
+            const ProgramOption& o = programOptions[index - kitOptions.size()];
+            if (o.setting)
+                run.*o.setting = true;
+            else if (!answering)
+                answering = &o;
             continue;
         }
-        const char* value = nullptr;
-        const canvas::KitOption* o = kitOption(kitOptions, arg, value);
-        if (!o)
-            usageError(std::string("unrecognized option '") + arg + "'");
-        if (o->argument && !value) {
-            if (i + 1 >= argc)
-                usageError(std::string("option '") + o->option + "' requires an argument");
-            value = argv[++i];
-        }
-        if (chosen && std::strcmp(chosen, o->option) != 0)
-            usageError(std::string("options '") + chosen + "' and '" + o->option + "' cannot be used together");
-        chosen = o->option;
-        if (o->argument) {
-            if (hasArgument && argument != value)
-                usageError(std::string("option '") + o->option + "' given twice");
-            argument = value;
-            hasArgument = true;
-        }
+        const canvas::KitOption* o = &kitOptions[index];
+        if (chosen && chosen != o)
+            usageError(std::string("options '") + chosen->option + "' and '" + o->option +
+                       "' cannot be used together");
+        if (o->argument && argument && std::strcmp(argument, optarg) != 0)
+            usageError(std::string("option '") + o->option + "' given twice");
+        chosen = o;
+        if (o->argument)
+            argument = optarg;
     }
+    // The program takes no operands; "--" alone only ends the options.
+    if (optind < argc)
+        usageError("extra operand " + console::quoted(argv[optind]));
+    if (answering)
+        answer(answering->answer());
     if (!chosen)
         return run;
-    std::string why = canvas::chooseKit(chosen, hasArgument ? argument.c_str() : nullptr);
+    std::string why = canvas::chooseKit(chosen->option, argument);
     if (!why.empty())
         console::fail(2, why);
     return run;

@@ -1,4 +1,4 @@
-// The reference as the native program has it: the module accuracy.so,
+// The reference as the native program has it: the module accuracy,
 // loaded the first time a report is asked for.
 #include "app/report.h"
 

@@ -21,7 +21,7 @@ bool isOpen(int fd)
 
 // A closed descriptor gets /dev/null. Called in order 0, 1, 2, each open
 // takes the descriptor just found closed: the lowest free one.
-void fill(int fd, int flags)
+void openNullIfClosed(int fd, int flags)
 {
     if (isOpen(fd))
         return;
@@ -59,11 +59,15 @@ void checkOutput()
 
 namespace streams {
 
-void guard()
+void reopenClosedDescriptors()
 {
-    fill(STDIN_FILENO, O_RDONLY);
-    fill(STDOUT_FILENO, O_RDONLY);
-    fill(STDERR_FILENO, O_WRONLY);
+    openNullIfClosed(STDIN_FILENO, O_RDONLY);
+    openNullIfClosed(STDOUT_FILENO, O_RDONLY);
+    openNullIfClosed(STDERR_FILENO, O_WRONLY);
+}
+
+void checkOutputAtExit()
+{
     std::atexit(checkOutput);
 }
 

@@ -35,16 +35,9 @@ import tempfile
 REPO = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(REPO / "tests"))
 import keypad  # noqa: E402
-from whole_run import run_once  # noqa: E402
+from whole_run import linear_system, run_once  # noqa: E402
 
 TARGET = 1.15
-
-
-def linear_system(n=100):
-    """n equations whose diagonal outweighs the rest of its row, then the
-    constants: the heaviest dialog there is."""
-    rows = [" ".join(str(1000 if i == j else (7 * i + 3 * j) % 19 - 9) for j in range(n)) for i in range(n)]
-    return f"{n}\n" + "\n".join(rows) + "\n" + " ".join(str((13 * i) % 50 - 25) for i in range(n)) + "\n"
 
 
 # (name, the button or None for --version, standard input)

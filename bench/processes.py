@@ -32,7 +32,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 import keypad  # noqa: E402
-from whole_run import run_once  # noqa: E402
+from whole_run import lcg, linear_system, run_once  # noqa: E402
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 BASELINE = "Add(+) 1 1"
@@ -41,23 +41,6 @@ BASELINE = "Add(+) 1 1"
 # other case 1.1.
 TARGETS = {"Linear Eqn 100": 1.2}
 OTHER_TARGET = 1.1
-
-
-def lcg(seed):
-    while True:
-        seed = (seed * 1664525 + 1013904223) % 2**32
-        yield seed
-
-
-def linear_system():
-    """100 equations whose diagonal outweighs the rest of its row, then the
-    constants, as decimals of both signs."""
-    r = lcg(7)
-    rows = []
-    for i in range(100):
-        rows.append(" ".join(str((next(r) >> 24) % 19 - 9 + (1000 if i == j else 0)) for j in range(100)))
-    constants = " ".join(f"{(next(r) >> 24) % 50 - 25}.{(next(r) >> 8) % 100}" for _ in range(100))
-    return "100\n" + "\n".join(rows) + "\n" + constants + "\n"
 
 
 def integers(count, seed):

@@ -40,7 +40,7 @@ public:
     bool refill()
     {
         console::flush();
-        const std::size_t got = source_.fill(buffer_, sizeof buffer_);
+        const std::size_t got = source_.supply(buffer_, sizeof buffer_);
         next = buffer_;
         end = buffer_ + got;
         return got > 0;
@@ -62,12 +62,12 @@ private:
 };
 
 // The bytes an Input holds once it has been refilled from `at` on.
-struct Window {
+struct Buffered {
     const char* next;
     const char* end;
 };
 
-Window refill(Input& in, const char* at)
+Buffered refill(Input& in, const char* at)
 {
     in.next = at;
     in.refill();
@@ -85,7 +85,7 @@ public:
     int peek()
     {
         if (next_ == end_) {
-            const Window w = refill(in_, next_);
+            const Buffered w = refill(in_, next_);
             next_ = w.next;
             end_ = w.end;
             if (next_ == end_)
@@ -112,11 +112,11 @@ class DescriptorSource : public console::Source {
 public:
     explicit DescriptorSource(int fd) : fd_(fd) {}
     // A read that fails ends the input, as the end of the file does.
-    std::size_t fill(char* to, std::size_t room) override
+    std::size_t supply(char* to, std::size_t most) override
     {
         ssize_t got;
         do
-            got = ::read(fd_, to, room);
+            got = ::read(fd_, to, most);
         while (got < 0 && errno == EINTR);
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
@@ -128,9 +128,9 @@ private:
 class TextSource : public console::Source {
 public:
     explicit TextSource(std::string_view text) : text_(text) {}
-    std::size_t fill(char* to, std::size_t room) override
+    std::size_t supply(char* to, std::size_t most) override
     {
-        const std::size_t n = std::min(room, text_.size());
+        const std::size_t n = std::min(most, text_.size());
         std::memcpy(to, text_.data(), n);
         text_.remove_prefix(n);
         return n;
@@ -147,14 +147,15 @@ Input& standardInput()
     return *input;
 }
 
-// Where the console reads and writes now, and what its reads have met.
-struct Current {
+// Where the console reads and writes: standard input and output, or a
+// Redirect's in their place; and what its reads have met.
+struct ConsoleStreams {
     Input* input;
     OutputBuffer* output;
     console::ReadState state;
 };
 
-Current now{&standardInput(), &standardOutput(), {}};
+ConsoleStreams active{&standardInput(), &standardOutput(), {}};
 
 // Told of every read and write while set (console::record).
 console::Recorder* recorder = nullptr;
@@ -170,8 +171,8 @@ bool isSpace(int c)
 // there to read; false, with how it ended, when not.
 [[gnu::always_inline]] inline bool startRead(Cursor& at, console::ReadOutcome& how)
 {
-    if (now.state.failed || now.state.ended) {
-        now.state.failed = true;
+    if (active.state.failed || active.state.ended) {
+        active.state.failed = true;
         how = console::ReadOutcome::skipped;
         return false;
     }
@@ -179,8 +180,8 @@ bool isSpace(int c)
     while (isSpace(c = at.peek()))
         at.take();
     if (c < 0) {
-        now.state.failed = true;
-        now.state.ended = true;
+        active.state.failed = true;
+        active.state.ended = true;
         how = console::ReadOutcome::ended;
         return false;
     }
@@ -203,7 +204,7 @@ void hintAtComma()
 {
     at.done();
     if (stop < 0)
-        now.state.ended = true;
+        active.state.ended = true;
     else if (stop == ',' && afterDigit)
         hintAtComma();
 }
@@ -264,10 +265,9 @@ struct Digits {
 // lies whole in the buffer with the character after it: at most seven
 // digits before the point and seven after it, no exponent, and a value
 // exactValue makes. Anything else is left to scanFloat, from the same
-// place. Measured on this machine (GCC 12, -O2): a whole run of Linear
-// Eqn at 100 equations, 10,100 numbers read, takes 0.12 ms more with the
-// scan alone (medians of 400 runs of bench/processes.py, 3.26 ms against
-// 3.15; a trivial run took 2.5 ms in the same rounds).
+// place. The scan alone, a character at a time, shows in a whole run of
+// Linear Eqn at 100 equations (10,100 numbers read) against a trivial run
+// (bench/choices.md has the figures and the command that makes them).
 template <typename T>
 bool readShort(Cursor& at, T& v)
 {
@@ -312,7 +312,7 @@ bool readShort(Cursor& at, T& v)
 template <typename T>
 [[gnu::noinline]] console::ReadOutcome scanFloat(T& v)
 {
-    Cursor at(*now.input);
+    Cursor at(*active.input);
     numbertext::Decimal d;
     int c = at.peek();
     const bool negative = takeSign(at, c);
@@ -378,11 +378,11 @@ template <typename T>
     console::ReadOutcome how = console::ReadOutcome::number;
     if (!complete) {
         v = 0;
-        now.state.failed = true;
+        active.state.failed = true;
         how = console::ReadOutcome::noNumber;
     } else if (!numbertext::toValue(d, v)) {
         v = negative ? -std::numeric_limits<T>::max() : std::numeric_limits<T>::max();
-        now.state.failed = true;
+        active.state.failed = true;
         how = console::ReadOutcome::largest;
     }
     endRead(at, c, afterDigit);
@@ -392,7 +392,7 @@ template <typename T>
 template <typename T>
 console::ReadOutcome readFloat(T& v)
 {
-    Cursor at(*now.input);
+    Cursor at(*active.input);
     console::ReadOutcome how;
     if (!startRead(at, how)) {
         at.done();
@@ -409,7 +409,7 @@ console::ReadOutcome readFloat(T& v)
 // largest int of its sign and fails.
 console::ReadOutcome readInt(int& v)
 {
-    Cursor at(*now.input);
+    Cursor at(*active.input);
     console::ReadOutcome how;
     if (!startRead(at, how)) {
         at.done();
@@ -429,11 +429,11 @@ console::ReadOutcome readInt(int& v)
     how = console::ReadOutcome::number;
     if (!digits) {
         v = 0;
-        now.state.failed = true;
+        active.state.failed = true;
         how = console::ReadOutcome::noNumber;
     } else if (magnitude > largest) {
         v = negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-        now.state.failed = true;
+        active.state.failed = true;
         how = console::ReadOutcome::largest;
     } else {
         // In 64 bits, where -2^31 needs no care.
@@ -447,8 +447,8 @@ console::ReadOutcome readInt(int& v)
 // A double in the standard stream's default format.
 void writeGeneral6(double v)
 {
-    OutputBuffer& out = *now.output;
-    out.made(numbertext::general6(v, out.room(numbertext::maxLength)));
+    OutputBuffer& out = *active.output;
+    out.commit(numbertext::general6(v, out.reserve(numbertext::maxLength)));
 }
 
 // The key wait on a terminal, as the application handed it over.
@@ -465,7 +465,7 @@ int writeError()
 
 bool readsStandardInput()
 {
-    return now.input == &standardInput();
+    return active.input == &standardInput();
 }
 
 void read(int& v)
@@ -491,7 +491,7 @@ void read(double& v)
 
 int readCharacter()
 {
-    Cursor at(*now.input);
+    Cursor at(*active.input);
     const int c = at.peek();
     if (c >= 0)
         at.take();
@@ -522,32 +522,32 @@ int waitKey()
 
 ReadState readState()
 {
-    return now.state;
+    return active.state;
 }
 
 void text(std::string_view s)
 {
     if (recorder) [[unlikely]]
         recorder->wrote(s);
-    OutputBuffer& out = *now.output;
+    OutputBuffer& out = *active.output;
     const std::size_t n = s.size();
     if (n > OutputBuffer::size)
         return out.put(s.data(), n);
-    char* at = out.room(n);
+    char* at = out.reserve(n);
     // A character or two as a rule: copied here rather than by a call.
     for (std::size_t i = 0; i < n; ++i)
         at[i] = s[i];
-    out.made(at + n);
+    out.commit(at + n);
 }
 
 void text(char c)
 {
     if (recorder) [[unlikely]]
         recorder->wrote(std::string_view(&c, 1));
-    OutputBuffer& out = *now.output;
-    char* at = out.room(1);
+    OutputBuffer& out = *active.output;
+    char* at = out.reserve(1);
     *at = c;
-    out.made(at + 1);
+    out.commit(at + 1);
 }
 
 void line(std::string_view s)
@@ -579,13 +579,13 @@ void number(int v)
 {
     if (recorder) [[unlikely]]
         recorder->wrote(v);
-    OutputBuffer& out = *now.output;
-    out.made(numbertext::decimal(v, out.room(numbertext::maxLength)));
+    OutputBuffer& out = *active.output;
+    out.commit(numbertext::decimal(v, out.reserve(numbertext::maxLength)));
 }
 
 bool flush()
 {
-    return now.output->flush();
+    return active.output->flush();
 }
 
 Recorder* record(Recorder* r)
@@ -598,8 +598,11 @@ Recorder* recording()
     return recorder;
 }
 
-struct Redirect::Saved {
-    Saved(std::string_view text, Source* given, bool keepOutput)
+// What a Redirect puts in place of the console's streams (the bytes to read,
+// and the output kept or dropped), with the streams it stands in for, put
+// back when it goes.
+struct Redirect::Replacement {
+    Replacement(std::string_view text, Source* given, bool keepOutput)
         : text(text), input(given ? *given : this->text), output(keepOutput ? &kept : nullptr)
     {
     }
@@ -607,35 +610,35 @@ struct Redirect::Saved {
     Input input;
     std::string kept;
     OutputBuffer output;
-    Current previous = now;
+    ConsoleStreams previous = active;
 };
 
 Redirect::Redirect(std::string_view input, bool keepOutput)
-    : Redirect(std::make_unique<Saved>(input, nullptr, keepOutput))
+    : Redirect(std::make_unique<Replacement>(input, nullptr, keepOutput))
 {
 }
 
-Redirect::Redirect(Source& input, bool keepOutput) : Redirect(std::make_unique<Saved>("", &input, keepOutput)) {}
+Redirect::Redirect(Source& input, bool keepOutput) : Redirect(std::make_unique<Replacement>("", &input, keepOutput)) {}
 
-Redirect::Redirect(std::unique_ptr<Saved> saved) : saved_(std::move(saved))
+Redirect::Redirect(std::unique_ptr<Replacement> replacement) : replacement_(std::move(replacement))
 {
-    now = {&saved_->input, &saved_->output, {}};
+    active = {&replacement_->input, &replacement_->output, {}};
 }
 
 Redirect::~Redirect()
 {
-    now = saved_->previous;
+    active = replacement_->previous;
 }
 
 std::string Redirect::output()
 {
-    saved_->output.flush();
-    return std::exchange(saved_->kept, {});
+    replacement_->output.flush();
+    return std::exchange(replacement_->kept, {});
 }
 
 std::string Redirect::unread()
 {
-    return saved_->input.rest();
+    return replacement_->input.rest();
 }
 
 } // namespace console

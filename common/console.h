@@ -20,6 +20,12 @@
 // Standard output is written out when its bytes must be seen: before the
 // program waits for standard input, before the key wait and at the end of
 // the run (app/streams.cpp); otherwise only when its buffer is full.
+//
+// The rest of the namespace console, each in a header of its own concern:
+// common/fail.h, the one way to end with a message (and a warning on the
+// way); common/keywait.h, the key wait a dialog ends with; and
+// common/signal_watch.h, the signals watched while a part of the program
+// holds the terminal in a state of its own.
 #pragma once
 
 #include <cstddef>
@@ -152,8 +158,8 @@ Recorder* recording();
 class Source {
 public:
     virtual ~Source() = default;
-    // Puts up to `room` bytes at `to`; returns how many, 0 at the end.
-    virtual std::size_t fill(char* to, std::size_t room) = 0;
+    // Puts up to `most` bytes at `to`; returns how many, 0 at the end.
+    virtual std::size_t supply(char* to, std::size_t most) = 0;
 };
 
 // While one lives, the console reads its bytes instead of standard input,
@@ -177,9 +183,9 @@ public:
     std::string unread();
 
 private:
-    struct Saved;
-    explicit Redirect(std::unique_ptr<Saved> saved);
-    std::unique_ptr<Saved> saved_;
+    struct Replacement;
+    explicit Redirect(std::unique_ptr<Replacement> replacement);
+    std::unique_ptr<Replacement> replacement_;
 };
 
 } // namespace console

@@ -20,13 +20,12 @@ using u64 = std::uint64_t;
 // Writing.
 //
 // std::to_chars(general, 6) gives the stream's bytes, but a dialog that
-// writes a table spends much of its time there. Measured on this machine
-// (GCC 12, -O2): 67 ns a number for the quotients Linear Eqn writes,
-// against 18 ns for the writer below and 245 ns for snprintf("%.6g"); a
-// whole run of Linear Eqn at 100 equations, 10,200 numbers written, takes
-// 0.27 ms more with std::to_chars for every number (medians of 400 runs of
-// bench/processes.py, 3.41 ms against 3.15; a trivial run took 2.6 ms in
-// the same rounds). So the values a dialog meets, normal
+// writes a table spends much of its time there: for the quotients Linear
+// Eqn writes, the writer below takes a fraction of std::to_chars's time a
+// number, and snprintf("%.6g") several times std::to_chars's, enough to
+// show in a whole run of Linear Eqn at 100 equations (10,200 numbers
+// written) against a trivial run. bench/choices.md has the figures and the
+// commands that make them. So the values a dialog meets, normal
 // doubles from 2^-56 (about 1.4e-17) up to below 2^63, are rounded here,
 // exactly and ties to even as printf rounds, and zeros written here too;
 // everything else, subnormals and infinities included, is left to

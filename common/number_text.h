@@ -68,12 +68,10 @@ bool toValueByCLibrary(const Decimal& d, double& v);
 // in the type (digits up to 2^24 and powers of ten up to 10^10 for a float,
 // 2^53 and 10^22 for a double): then the one rounding of their product or
 // quotient is the correctly rounded value. False, leaving v alone, for any
-// other number. Nearly every number typed at a dialog goes this way.
-// Measured on this machine (GCC 12, -O2): std::from_chars takes 15 to 22 ns
-// a number for those Linear Eqn reads, and a whole run of Linear Eqn at
-// 100 equations takes 0.26 ms more with every number converted so
-// (medians of 400 runs of bench/processes.py, 3.53 ms against 3.26, the
-// console's reading of short numbers turned off in both).
+// other number. Nearly every number typed at a dialog goes this way, many
+// times faster than std::from_chars, which shows in a whole run of Linear
+// Eqn at 100 equations (bench/choices.md has the figures and the commands
+// that make them).
 template <typename T>
 inline bool exactValue(bool negative, std::uint64_t digits, long long scale, T& v)
 {

@@ -28,14 +28,14 @@ public:
 
     // Where the console makes up to `size` characters (at most the
     // buffer's size): the put position, once the buffer has room for them;
-    // then made() with the end of what it made there.
-    char* room(std::size_t size)
+    // then commit() with the end of what it made there.
+    char* reserve(std::size_t size)
     {
         if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - next_) < size)
             drain();
         return next_;
     }
-    void made(char* end) { next_ = end; }
+    void commit(char* end) { next_ = end; }
 
     // Fills the buffer and writes it out whenever it is full.
     void put(const char* s, std::size_t n);

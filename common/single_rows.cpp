@@ -42,15 +42,14 @@ void rowsSse2(float* row, const double* pivot, double factor, int first, int las
 
 #if defined(SINGLE_ROWS_WIDER)
 // The same loop compiled for wider registers, taken where the processor
-// has them. Linear Eqn at 100 equations eliminates in 255 us element by
-// element, 124 us with SSE2 (two at a time), and 41 us with AVX-512 on
-// this machine (GCC 12, -O2); a whole run takes 0.02 to 0.07 ms less with
-// AVX-512 than with SSE2 (medians of 400 runs of bench/processes.py, in
-// two sets of rounds). What the processor has is what the C library found
-// when the program started: asking the processor again, as the compiler's
-// own dispatch (target_clones, __builtin_cpu_supports) does at every
-// start, costs every run, the trivial ones too, 0.08 ms in this virtual
-// machine.
+// has them: each width takes fewer passes over a row, so Linear Eqn at 100
+// equations eliminates in a fraction of the time it takes element by
+// element (bench/choices.md has the figures and the commands that make
+// them). What the processor has is what the C library found when the
+// program started: asking the processor again, as the compiler's own
+// dispatch (target_clones, __builtin_cpu_supports) does at every start,
+// costs every run, the trivial ones too, more than the widest registers
+// save in the heaviest.
 __attribute__((target("avx"))) void rowsAvx(float* row, const double* pivot, double factor, int first, int last)
 {
     rows(row, pivot, factor, first, last);

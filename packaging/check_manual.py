@@ -8,7 +8,8 @@ its line, everything else is the program's output. The check presses the
 button's centre on the scripted program, feeds the bold text (each with the
 line end the user typed) as standard input, and wants exactly the rest back,
 the last line end excepted (most runs end without one). It also wants at
-least one example for each of the 36 buttons.
+least one example for each of the 36 buttons, and every option that --help
+lists in both the SYNOPSIS and the OPTIONS of the page.
 
 The keys come from the keypad table the build writes (tests/keypad.py).
 
@@ -96,6 +97,31 @@ def expected(transcript):
     return "".join(stdin), "".join(stdout)
 
 
+def section(lines, name):
+    """The lines of the page's section .SH NAME, up to the next .SH."""
+    start = lines.index(f".SH {name}") + 1
+    end = next((i for i in range(start, len(lines)) if lines[i].startswith(".SH ")), len(lines))
+    return lines[start:end]
+
+
+def missing_options(binary, page):
+    """The options that --help lists and the page's SYNOPSIS or OPTIONS do
+    not, as lines to print."""
+    run = subprocess.run([binary, "--help"], capture_output=True, text=True, timeout=60, check=True)
+    listed = re.findall(r"^      (--[a-z-]+)", run.stdout, re.MULTILINE)
+    lines = pathlib.Path(page).read_text(encoding="utf-8").splitlines()
+    synopsis = " ".join(section(lines, "SYNOPSIS")).replace("\\-", "-")
+    entries = {line.split()[1].replace("\\-", "-") for line in section(lines, "OPTIONS")
+               if line.startswith((".B ", ".BI "))}
+    problems = []
+    for option in listed:
+        if not re.search(rf"(?<![-\w]){re.escape(option)}(?![-\w])", synopsis):
+            problems.append(f"FAIL {option}: listed by --help, not in the SYNOPSIS")
+        if option not in entries:
+            problems.append(f"FAIL {option}: listed by --help, not in the OPTIONS")
+    return problems, len(listed)
+
+
 def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
@@ -125,7 +151,11 @@ def main():
             failed += 1
             print(f"FAIL {label}: the manual page has no example for it")
     print(f"manual page examples: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    problems, options = missing_options(binary, page)
+    for line in problems:
+        print(line)
+    print(f"manual page options: {options} listed by --help, {len(problems)} missing")
+    return 1 if failed or problems else 0
 
 
 if __name__ == "__main__":

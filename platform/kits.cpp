@@ -28,22 +28,25 @@ bool isTerminal(int fd)
 }
 
 // The window: a display must be named before FLTK and X are loaded to try it.
-const char* probeWindow()
+kits::Probe probeWindow()
 {
     const char* display = std::getenv("DISPLAY");
-    return display && *display ? nullptr : "";
+    return display && *display ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 // The terminal keypad draws on standard output and reads standard input,
 // through curses, which needs to know the terminal's type.
-const char* probeTerminal()
+kits::Probe probeTerminal()
 {
-    if (!isTerminal(STDIN_FILENO) || !isTerminal(STDOUT_FILENO))
-        return "standard input and output are not a terminal";
+    const bool in = isTerminal(STDIN_FILENO), out = isTerminal(STDOUT_FILENO);
+    if (!in || !out)
+        return kits::Probe::cannotBecause(!in && !out ? "standard input and output are not a terminal"
+                                          : !in       ? "standard input is not a terminal"
+                                                      : "standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (!term || !*term)
-        return "TERM is not set, so the type of the terminal is not known";
-    return nullptr;
+        return kits::Probe::cannotBecause("TERM is not set, so the type of the terminal is not known");
+    return kits::Probe::canRun();
 }
 #endif
 
@@ -86,6 +89,7 @@ const kits::Kit kitTable[] = {
                        "  NO_AT_BRIDGE      1: the window stays off the desktop's accessibility bus\n",
         .automatic = true,
         .cannot = "cannot open the display",
+        .cannotLoad = "cannot show the keypad in a window",
         .probe = probeWindow,
     },
     {
@@ -143,42 +147,57 @@ const kits::Module* load(const kits::Kit& kit, std::string& why)
         return nullptr;
     const kits::Module* loaded = entry(&host);
     if (!loaded || loaded->version != kits::interfaceVersion) {
-        why = std::string(kit.name) + ".so is not a module of this version of the program";
+        why = std::string("its module ") + kit.name + " is built for another version of the program";
         return nullptr;
     }
     return loaded;
 }
 #endif
 
-// The kit's operations when it can run here; else nullptr, with why not
-// ("" when its cannot says it all).
-const kits::Ops* tryKit(const kits::Kit& kit, std::string& why)
+// True when the probe says the kit cannot run here, with why: its reason,
+// or "" when the kit's cannot says it all.
+bool refused(const kits::Probe& probe, std::string& why)
 {
-    if (kit.probe) {
-        if (const char* reason = kit.probe()) {
-            why = reason;
-            return nullptr;
-        }
+    switch (probe.answer()) {
+    case kits::Probe::Answer::canRun:
+        return false;
+    case kits::Probe::Answer::cannot:
+        why.clear();
+        return true;
+    case kits::Probe::Answer::cannotBecause:
+        why = probe.reason();
+        return true;
     }
+    return true;
+}
+
+// The kit's operations when it can run here; else nullptr, with why not
+// ("" when its cannot says it all) and how the message starts.
+const kits::Ops* tryKit(const kits::Kit& kit, const char*& cannot, std::string& why)
+{
+    cannot = kit.cannot;
+    if (kit.probe && refused(kit.probe(), why))
+        return nullptr;
     if (kit.ops)
         return kit.ops;
 #if defined(__EMSCRIPTEN__)
     return nullptr;
 #else
-    const kits::Module* loaded = load(kit, why);
-    if (!loaded)
-        return nullptr;
-    if (const char* reason = loaded->probe()) {
-        why = reason;
+    const kits::Module* module = load(kit, why);
+    if (!module) {
+        if (kit.cannotLoad)
+            cannot = kit.cannotLoad;
         return nullptr;
     }
-    return &loaded->ops;
+    if (refused(module->probe(), why))
+        return nullptr;
+    return &module->ops;
 #endif
 }
 
-std::string message(const kits::Kit& kit, const std::string& why)
+std::string message(const char* cannot, const std::string& why)
 {
-    return why.empty() ? kit.cannot : std::string(kit.cannot) + ": " + why;
+    return why.empty() ? cannot : std::string(cannot) + ": " + why;
 }
 
 // The kit the command line asked for, or the first automatic one that can
@@ -187,21 +206,23 @@ std::string message(const kits::Kit& kit, const std::string& why)
 const kits::Ops& choose()
 {
     if (wanted) {
+        const char* cannot;
         std::string why;
-        const kits::Ops* found = tryKit(*wanted, why);
+        const kits::Ops* found = tryKit(*wanted, cannot, why);
         if (!found)
-            console::fail(1, message(*wanted, why));
+            console::fail(1, message(cannot, why));
         return *found;
     }
     std::string first, last;
     for (const kits::Kit& kit : kitTable) {
         if (!kit.automatic)
             continue;
+        const char* cannot;
         std::string why;
-        if (const kits::Ops* found = tryKit(kit, why))
+        if (const kits::Ops* found = tryKit(kit, cannot, why))
             return *found;
         if (first.empty())
-            first = message(kit, why);
+            first = message(cannot, why);
         else
             last = why;
     }

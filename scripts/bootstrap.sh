@@ -54,7 +54,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
 run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev libatk1.0-dev libatk-bridge2.0-dev)
-test_packages=(python3 python3-pytest python3-mpmath libgtest-dev googletest libbenchmark-dev
+test_packages=(python3 python3-pytest python3-mpmath python3-pil libgtest-dev googletest libbenchmark-dev
                xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
                dbus-daemon at-spi2-core python3-pyatspi
                clang libclang-rt-14-dev valgrind groff

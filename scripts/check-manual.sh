@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page, as the build writes it (build/packaging/calculator.1, the
-# kits' options written in), renders without warnings and its examples are
-# what build/calculator-scripted writes.
+# kits' options written in), renders without warnings, its examples are what
+# build/calculator-scripted writes, and its SYNOPSIS and OPTIONS name every
+# option of --help.
 source "$(dirname "$0")/lib/check.sh"
 
 page=${CALC_MANPAGE:-build/packaging/calculator.1}
@@ -48,9 +49,9 @@ check_manual() {
     skip "manual examples check" "python3 is not installed (Debian package python3)"
   elif [ -x "$scripted" ]; then
     if python3 packaging/check_manual.py "$scripted" "$page"; then
-      pass "manual: examples"
+      pass "manual: examples, and every option of --help in the SYNOPSIS and OPTIONS"
     else
-      fail "manual: examples"
+      fail "manual: examples, or an option of --help missing from the SYNOPSIS or OPTIONS"
     fi
   else
     fail "manual: $scripted is not built"

@@ -316,7 +316,7 @@ def check_line(line, stdout, name, truth, kind, words):
 def test_report(calculator_scripted, case):
     proc = run_cases.execute(calculator_scripted, dict(case, args=["--accuracy"]))
     assert proc is not None, f"{case['where']}: timed out"
-    assert proc.returncode == case["status"], proc.stderr
+    assert proc.status == case["status"], proc.stderr
     lines = proc.stderr.decode().splitlines()
     wanted = expected(case)
     assert len(lines) == len(wanted), f"{case['where']}: {len(wanted)} lines wanted, the report:\n" + "\n".join(lines)

@@ -102,14 +102,15 @@ def test_module_not_loaded(calculator, tmp_path, setting):
     # or not; a report it cannot load is one line, and changes nothing else.
     program = tmp_path / "calculator"
     shutil.copy2(calculator, program)
+    file = f"accuracy-{os.environ['MODULE_VERSION']}.so"
     if setting == "writable by others":
         (tmp_path / "kits").mkdir()
-        module = tmp_path / "kits" / "accuracy.so"
-        shutil.copy2(os.path.join(os.path.dirname(calculator), "kits", "accuracy.so"), module)
+        module = tmp_path / "kits" / file
+        shutil.copy2(os.path.join(os.path.dirname(calculator), "kits", file), module)
         module.chmod(0o666)
     done = run(str(program), ["--accuracy", "--press", "cos"], b"89\n")
     assert (done.returncode, done.stdout) == (0, COSINE_OUTPUT)
-    why = (b"its module accuracy.so is not installed" if setting == "missing"
-           else b"is not loaded: others than its owner may write it")
+    why = (f"its module {file} is not found" if setting == "missing"
+           else f"{file} is not loaded: it may be written by any user").encode()
     assert done.stderr.startswith(b"calculator: no accuracy report: ") and why in done.stderr, done.stderr
     assert done.stderr.count(b"\n") == 1

@@ -1,7 +1,9 @@
-"""The command line, as GNU programs answer it: --help and --version print
-and exit 0 without opening a window (no display is given), --terminal and
---window choose where the keypad goes (not both), anything else is a usage
-error on standard error with status 2 and no output.
+"""The command line, read by getopt_long as GNU programs read it: --help and
+--version print and exit 0 without opening a window (no display is given),
+--terminal and --window choose where the keypad goes (not both), "--" ends
+the options, and anything else (an unknown option, an operand, an argument
+given to an option that takes none) is a usage error on standard error with
+status 2 and no output.
 
 Without a display or a terminal, both programs refuse either choice with
 status 1 (the scripted program is the real one with the scripted kit first
@@ -18,10 +20,20 @@ import pytest
 
 import keypad
 
-USAGE_ERROR = ("calculator: unrecognized option '{}'\n"
-               "Try 'calculator --help' for more information.\n")
-BOTH_ERROR = ("calculator: options '{}' and '{}' cannot be used together\n"
-              "Try 'calculator --help' for more information.\n")
+TRY_HELP = "\nTry 'calculator --help' for more information.\n"
+HELP = "Usage: calculator [OPTION]\n"
+
+
+def usage_error(message):
+    return f"calculator: {message}{TRY_HELP}"
+
+
+def unrecognized(argument):
+    return usage_error(f"unrecognized option '{argument}'")
+
+
+def operand(argument):
+    return usage_error(f"extra operand '{argument}'")
 
 
 class Case(NamedTuple):
@@ -31,23 +43,40 @@ class Case(NamedTuple):
     stderr: str
 
 
+# The whole command line is read before anything is answered: every
+# argument the program does not take is a usage error, wherever it stands.
+# Long options may be shortened to any start that names one option alone.
 CASES = [
-    Case(["--help"], 0, "Usage: calculator [OPTION]\n", ""),
+    Case(["--help"], 0, HELP, ""),
     Case(["--version"], 0, "calculator 1.0.0\nCopyright (c) 2026 The Calculator developers\n", ""),
-    Case(["--help", "--bogus"], 0, "Usage: calculator [OPTION]\n", ""),
-    Case(["--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
-    Case(["--bogus", "--help"], 2, "", USAGE_ERROR.format("--bogus")),
-    Case(["-h"], 2, "", USAGE_ERROR.format("-h")),
-    Case(["--he"], 2, "", USAGE_ERROR.format("--he")),
-    Case(["3"], 2, "", USAGE_ERROR.format("3")),
-    Case([""], 2, "", USAGE_ERROR.format("")),
-    Case(["--terminal", "--window"], 2, "", BOTH_ERROR.format("--terminal", "--window")),
-    Case(["--window", "--terminal"], 2, "", BOTH_ERROR.format("--window", "--terminal")),
-    Case(["--terminal", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
-    Case(["--window", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
-    Case(["--accuracy", "--help"], 0, "Usage: calculator [OPTION]\n", ""),
-    Case(["--accuracy", "--bogus"], 2, "", USAGE_ERROR.format("--bogus")),
-    Case(["--accuracy=yes"], 2, "", USAGE_ERROR.format("--accuracy=yes")),
+    Case(["--he"], 0, HELP, ""),
+    Case(["--help", "--version"], 0, HELP, ""),
+    Case(["--window", "--help"], 0, HELP, ""),
+    Case(["--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--bogus=1"], 2, "", unrecognized("--bogus=1")),
+    Case(["--help", "--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--version", "--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--bogus", "--help"], 2, "", unrecognized("--bogus")),
+    Case(["--terminal", "--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--\x1b[31m"], 2, "", unrecognized("--\\x1b[31m")),
+    Case(["--l"], 2, "", usage_error("option '--l' is ambiguous; possibilities: '--line' '--list'")),
+    Case(["--list=3"], 2, "", usage_error("option '--list' doesn't allow an argument")),
+    Case(["--terminal=yes"], 2, "", usage_error("option '--terminal' doesn't allow an argument")),
+    Case(["-h"], 2, "", usage_error("invalid option -- 'h'")),
+    Case(["3"], 2, "", operand("3")),
+    Case([""], 2, "", operand("")),
+    Case(["-"], 2, "", operand("-")),
+    Case(["--list", "extra"], 2, "", operand("extra")),
+    Case(["foo", "--help"], 2, "", operand("foo")),
+    Case(["--", "--help"], 2, "", operand("--help")),
+    Case(["--terminal", "--window"], 2, "", usage_error("options '--terminal' and '--window' cannot be used together")),
+    Case(["--window", "--terminal"], 2, "", usage_error("options '--window' and '--terminal' cannot be used together")),
+    Case(["--help", "--window", "--terminal"], 2, "",
+         usage_error("options '--window' and '--terminal' cannot be used together")),
+    Case(["--accuracy", "--help"], 0, HELP, ""),
+    Case(["--accuracy", "--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--accuracy=yes"], 2, "", usage_error("option '--accuracy' doesn't allow an argument")),
+    Case(["--accuracy", "extra"], 2, "", operand("extra")),
 ]
 
 
@@ -85,6 +114,7 @@ WINDOW_PROGRAM_RUNS = [
 ]
 SCRIPTED_PROGRAM_RUNS = [
     Run([], 0, *ADD),
+    Run(["--"], 0, *ADD),
     # The report needs no kit of its own, and changes no refusal.
     Run(["--accuracy", "--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
                                               "standard input and output are not a terminal\n"),
@@ -158,13 +188,9 @@ def test_no_way_in(calculator):
 
 
 # The terminal keypad needs standard input and output both on the terminal:
-# either one elsewhere is refused, with the same reason.
-TERMINAL_REFUSED = ("calculator: cannot show the keypad in the terminal: "
-                    "standard input and output are not a terminal\n")
-
-
-@pytest.mark.parametrize("on_terminal", ["stdin", "stdout"])
-def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
+# the refusal names the one that is not (`calculator --terminal > file`).
+@pytest.mark.parametrize("on_terminal, elsewhere", [("stdin", "output"), ("stdout", "input")])
+def test_terminal_needs_both_descriptors(calculator, on_terminal, elsewhere, tmp_path):
     master, slave = os.openpty()
     try:
         with open(tmp_path / "other", "w+b") as other:
@@ -175,4 +201,5 @@ def test_terminal_needs_both_descriptors(calculator, on_terminal, tmp_path):
     finally:
         os.close(slave)
         os.close(master)
-    assert (done.returncode, done.stderr.decode()) == (1, TERMINAL_REFUSED)
+    assert (done.returncode, done.stderr.decode()) == (1, "calculator: cannot show the keypad in the terminal: "
+                                                          f"standard {elsewhere} is not a terminal\n")

@@ -11,6 +11,7 @@ variable left unset means the build in build/:
                        (screenshots, close requests, presses timed to the map)
   KEYPAD_TABLE         build/keypad.tsv             read by tests/keypad.py
   PROJECT_VERSION      the build's version          fixture project_version
+  MODULE_VERSION       the modules' interface version, in their file names
 
 A test that takes an argument named "program" runs once with each program
 built: the scripted program, then the window program.

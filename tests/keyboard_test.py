@@ -10,7 +10,6 @@ pressing the focused button with the flash of a click on it, Escape ending
 as a press on no button.
 """
 
-import subprocess
 from dataclasses import dataclass
 
 import pytest
@@ -27,23 +26,10 @@ GAP = "100,100"     # between four buttons
 INPUT = b"2\n3\n"
 
 
-@dataclass
-class Run:
-    status: int
-    stdout: bytes
-    stderr: bytes
-    log: list
-
-
-def run(program, keys, click=None, data=INPUT, tmp_path=None):
-    log = tmp_path / "kit.log"
-    env = keypad.plain_environment()
-    env.update(KEYPAD_KEYS=keys, KEYPAD_LOG=str(log))
-    if click:
-        env["KEYPAD_CLICK"] = click
-    done = subprocess.run([program], input=data, capture_output=True, env=env, timeout=10)
-    lines = log.read_text().splitlines() if log.exists() else []
-    return Run(done.returncode, done.stdout, done.stderr, lines)
+def typed(program, keys, click=None, tmp_path=None):
+    """The run of the keys typed (and the click after them), its kit's log
+    in tmp_path."""
+    return keypad.run(program, keys=keys, click=click, log=tmp_path / "kit.log", input=INPUT, timeout=10)
 
 
 def clicked(program, label, tmp_path):
@@ -51,7 +37,7 @@ def clicked(program, label, tmp_path):
     x, y = keypad.by_label(KEYS, label).centre
     folder = tmp_path / "click"
     folder.mkdir()
-    return run(program, "", f"{x},{y}", tmp_path=folder)
+    return typed(program, "", (x, y), tmp_path=folder)
 
 
 def focused(log):
@@ -96,7 +82,7 @@ CASES = {
 
 @pytest.mark.parametrize("case", CASES.values(), ids=CASES.keys())
 def test_keys(calculator_scripted, case, tmp_path):
-    got = run(calculator_scripted, case.keys, tmp_path=tmp_path)
+    got = typed(calculator_scripted, case.keys, tmp_path=tmp_path)
     assert got.stderr == b""
     assert focused(got.log) == case.focus
     if case.pressed is None:
@@ -119,7 +105,7 @@ def test_keys(calculator_scripted, case, tmp_path):
 def test_the_focused_look(calculator_scripted, tmp_path):
     # The focus inverts the face (filled black, the label white) and gives
     # the look back when it moves on.
-    got = run(calculator_scripted, "Tab Tab Escape", tmp_path=tmp_path)
+    got = typed(calculator_scripted, "Tab Tab Escape", tmp_path=tmp_path)
     add, sub = FACE["Add(+)"], FACE["Sub(-)"]
     start = got.log.index("key Tab")
     assert got.log[start:] == [
@@ -140,11 +126,11 @@ def test_the_focused_look(calculator_scripted, tmp_path):
 def test_a_click_after_keys(calculator_scripted, tmp_path):
     # The mouse still presses where it points, the focus wherever it is.
     x, y = keypad.by_label(KEYS, "x^n").centre
-    got = run(calculator_scripted, "Tab Tab", f"{x},{y}", tmp_path=tmp_path)
+    got = typed(calculator_scripted, "Tab Tab", f"{x},{y}", tmp_path=tmp_path)
     want = clicked(calculator_scripted, "x^n", tmp_path)
     assert (got.status, got.stdout) == (want.status, want.stdout)
 
 
 def test_a_click_between_buttons_after_keys(calculator_scripted, tmp_path):
-    got = run(calculator_scripted, "Tab", GAP, tmp_path=tmp_path)
+    got = typed(calculator_scripted, "Tab", GAP, tmp_path=tmp_path)
     assert (got.status, got.stdout, got.stderr) == (0, b"", b"")

@@ -4,12 +4,14 @@ Every test and script reads the keys from here, so a change to the table in
 app/keypad.cpp reaches all of them with no second edit. Keys are in hit-test
 order: a key's position in the list is the button's index, the one the
 fuzzer's first byte selects. plain_environment() is the environment of a
-run that inherits no display, press or log.
+run that inherits no display, press, keys or log; run() is one whole run of
+a program in it, as every test that starts the program makes it.
 """
 
 import math
 import os
 import pathlib
+import subprocess
 from typing import NamedTuple
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
@@ -51,11 +53,66 @@ class Key(NamedTuple):
 
 
 def plain_environment(**extra):
-    """This environment without DISPLAY, KEYPAD_CLICK and KEYPAD_LOG, so that
-    a run inherits no display, no press and no log of the kit's calls; then
-    the variables of EXTRA."""
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_LOG")}
+    """This environment without DISPLAY, KEYPAD_CLICK, KEYPAD_KEYS and
+    KEYPAD_LOG, so that a run inherits no display, no press, no keys and no
+    log of the kit's calls; then the variables of EXTRA."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "KEYPAD_CLICK", "KEYPAD_KEYS", "KEYPAD_LOG")}
     return dict(env, **extra)
+
+
+class Done(NamedTuple):
+    """What a whole run left: its status (negative: killed by that signal),
+    standard output and standard error (b"" when not captured), and the
+    lines of the kit's log (empty when no log was asked for or written)."""
+    status: int
+    stdout: bytes
+    stderr: bytes
+    log: list
+
+    @property
+    def outcome(self):
+        """(status, standard output, standard error): the run as seen from
+        outside, to compare with another run or with what it should be."""
+        return self.status, self.stdout, self.stderr
+
+
+def run(program, args=(), *, click=None, keys=None, log=None, env=None, input=b"", stdin=None,
+        stdout=subprocess.PIPE, preexec_fn=None, timeout=20, while_running=None):
+    """One whole run of PROGRAM with ARGS, in plain_environment() and:
+    CLICK, (x, y) or "x,y", as KEYPAD_CLICK; KEYS as KEYPAD_KEYS; LOG, a
+    path, as KEYPAD_LOG, whose lines come back; ENV, further variables.
+
+    Standard input gets INPUT, then its end, unless STDIN is an open file
+    to read instead; standard output is a pipe unless STDOUT names what it
+    is instead (a descriptor, a file, None for the test's own); standard
+    error is a pipe. PREEXEC_FN runs in the new process before the program.
+    WHILE_RUNNING(process), when given, is called once the program has
+    started, before its input is written: to look at the program while it
+    waits. After TIMEOUT seconds the program is killed and
+    subprocess.TimeoutExpired raised. Returns a Done."""
+    environment = plain_environment()
+    if click is not None:
+        environment["KEYPAD_CLICK"] = click if isinstance(click, str) else "%d,%d" % tuple(click)
+    if keys is not None:
+        environment["KEYPAD_KEYS"] = keys
+    if log is not None:
+        environment["KEYPAD_LOG"] = str(log)
+    environment.update(env or {})
+    with subprocess.Popen([program, *args], stdin=subprocess.PIPE if stdin is None else stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, env=environment, preexec_fn=preexec_fn) as process:
+        try:
+            if while_running:
+                while_running(process)
+            out, err = process.communicate(input if stdin is None else None, timeout=timeout)
+        except BaseException:
+            process.kill()
+            process.wait()
+            raise
+    lines = []
+    if log is not None and os.path.exists(log):
+        lines = pathlib.Path(log).read_text(encoding="utf-8").splitlines()
+    return Done(process.returncode, out or b"", err or b"", lines)
 
 
 def table_path(path=None):

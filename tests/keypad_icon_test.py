@@ -7,26 +7,26 @@ Run with: /usr/bin/python3 -m pytest tests/keypad_icon_test.py
 """
 
 import dataclasses
+import io
 import os
 import pathlib
 import re
 import subprocess
 
 import pytest
-
-import png
+from PIL import Image
 
 KEYPAD_ICON = os.environ.get("KEYPAD_ICON", "build/tools/keypad_icon")
 KEYPAD_TABLE = pathlib.Path(os.environ.get("KEYPAD_TABLE", "build/keypad.tsv"))
 
 
 def png_pixels(data):
-    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without interlacing
-    (tests/png.py decodes it)."""
-    image = png.decode(data)
-    width, height, depth, colour, _, _, interlace = image.header
-    assert (depth, colour, interlace) == (8, 6, 0), image.header
-    return width, height, image.pixels
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without interlacing,
+    decoded by Pillow (which checks every chunk's CRC)."""
+    with Image.open(io.BytesIO(data)) as image:
+        assert image.format == "PNG", image.format
+        assert image.mode == "RGBA" and not image.info.get("interlace"), (image.mode, image.info)
+        return image.width, image.height, image.tobytes()
 
 
 def source_pixels(text):

@@ -8,8 +8,6 @@ any case or the button's number from --list; an unknown one is one line on
 standard error, status 2, and nothing is read.
 """
 
-import subprocess
-
 import pytest
 
 import keypad
@@ -17,25 +15,19 @@ import keypad
 # Enough numbers for every dialog to run to its end; Matrix takes 3, a
 # multiplication, so that its key wait takes a character too.
 INPUT = b"3\n2\n2\n2\n2\n1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\n3\nq\n"
-NO_DISPLAY = keypad.plain_environment()
 KEYS = keypad.load()
 
 
-def run(program, args, data=INPUT, env=NO_DISPLAY):
-    done = subprocess.run([program, *args], input=data, capture_output=True, env=env, timeout=20)
-    return done.returncode, done.stdout, done.stderr
-
-
-def click(calculator_scripted, key, data=INPUT):
-    x, y = key.centre
-    return run(calculator_scripted, [], data, dict(NO_DISPLAY, KEYPAD_CLICK=f"{x},{y}"))
+def click(calculator_scripted, key):
+    """The run of a click at the centre of the key's face."""
+    return keypad.run(calculator_scripted, click=key.centre, input=INPUT)
 
 
 @pytest.mark.parametrize("key", KEYS, ids=[k.label for k in KEYS])
 def test_press_is_a_click(calculator, calculator_scripted, key):
     clicked = click(calculator_scripted, key)
-    assert clicked[1], f"the click on {key.label} wrote nothing"
-    assert run(calculator, ["--press", key.label]) == clicked
+    assert clicked.stdout, f"the click on {key.label} wrote nothing"
+    assert keypad.run(calculator, ["--press", key.label], input=INPUT).outcome == clicked.outcome
 
 
 # Other ways of naming a button: another case, the number, the = form.
@@ -45,12 +37,14 @@ NAMES = [
     pytest.param(["--press", "10"], "x^n", id="number"),
     pytest.param(["--press", "36"], "nCr", id="last number"),
     pytest.param(["--press=|X|"], "|x|", id="equals form"),
+    pytest.param(["--pr", "ln"], "ln", id="option shortened"),
 ]
 
 
 @pytest.mark.parametrize("args, label", NAMES)
 def test_press_by_other_names(calculator, calculator_scripted, args, label):
-    assert run(calculator, args) == click(calculator_scripted, keypad.by_label(KEYS, label))
+    assert keypad.run(calculator, args, input=INPUT).outcome == click(calculator_scripted,
+                                                                      keypad.by_label(KEYS, label)).outcome
 
 
 UNKNOWN = ["bogus", "", "0", "37", "1000", "x ^n", "Add", "n!!", "\x1b[31m"]
@@ -62,19 +56,18 @@ def test_unknown_button(calculator, tmp_path, button):
     given = tmp_path / "input"
     given.write_bytes(INPUT)
     with open(given, "rb") as stdin:
-        done = subprocess.run([calculator, "--press", button], stdin=stdin, capture_output=True, env=NO_DISPLAY,
-                              timeout=10)
+        done = keypad.run(calculator, ["--press", button], stdin=stdin, timeout=10)
         left = stdin.tell()
     shown = "".join(c if " " <= c <= "~" else f"\\x{ord(c):02x}" for c in button)
-    assert (done.returncode, done.stdout, done.stderr.decode()) == (
+    assert (done.status, done.stdout, done.stderr.decode()) == (
         2, b"", f"calculator: no button '{shown}'; 'calculator --list' shows them\n")
     assert left == 0, "standard input was read"
 
 
 def test_list(calculator):
-    status, out, err = run(calculator, ["--list"], b"")
-    assert (status, err) == (0, b"")
-    assert out.decode().splitlines() == [f"{n}\t{k.label}" for n, k in enumerate(KEYS, 1)]
+    done = keypad.run(calculator, ["--list"])
+    assert (done.status, done.stderr) == (0, b"")
+    assert done.stdout.decode().splitlines() == [f"{n}\t{k.label}" for n, k in enumerate(KEYS, 1)]
 
 
 BAD_LINES = [
@@ -89,5 +82,5 @@ BAD_LINES = [
 
 @pytest.mark.parametrize("args, message", BAD_LINES)
 def test_bad_command_lines(calculator, args, message):
-    assert run(calculator, args) == (2, b"", f"calculator: {message}\nTry 'calculator --help' for more information.\n"
-                                     .encode())
+    assert keypad.run(calculator, args, input=INPUT).outcome == (
+        2, b"", f"calculator: {message}\nTry 'calculator --help' for more information.\n".encode())

@@ -261,15 +261,12 @@ def limit_stack(kilobytes):
 
 
 def execute(binary, case):
-    """The case's run (subprocess.CompletedProcess), with its press, input,
-    arguments and stack limit; None when it timed out."""
-    env = dict(os.environ)
-    env.pop("KEYPAD_LOG", None)
-    env["KEYPAD_CLICK"] = case["click"]
+    """The case's run (keypad.Done), with its press, input, arguments and
+    stack limit; None when it timed out."""
     try:
-        return subprocess.run([binary, *case.get("args", [])], input=case["input"], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=env, timeout=case["timeout"],
-                              preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
+        return keypad.run(binary, case.get("args", []), click=case["click"], input=case["input"],
+                          timeout=case["timeout"],
+                          preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
     except subprocess.TimeoutExpired:
         return None
 
@@ -277,17 +274,17 @@ def execute(binary, case):
 def run(binary, case):
     """What is wrong with the case's run, in the table's notation; "" when
     nothing is."""
-    proc = execute(binary, case)
-    if proc is None:
+    done = execute(binary, case)
+    if done is None:
         return f"  timed out after {case['timeout']} s"
     problems = []
-    if proc.stdout != case["output"]:
-        problems.append(describe_output(case["output"], proc.stdout, case["blocks"]))
-    if proc.returncode != case["status"]:
-        got = (f"killed by {signal.Signals(-proc.returncode).name}" if proc.returncode < 0
-               else f"got {proc.returncode}")
+    if done.stdout != case["output"]:
+        problems.append(describe_output(case["output"], done.stdout, case["blocks"]))
+    if done.status != case["status"]:
+        got = (f"killed by {signal.Signals(-done.status).name}" if done.status < 0
+               else f"got {done.status}")
         problems.append(f"  expected status {case['status']}, {got}")
-    if problems and proc.stderr:
-        problems.append(f"  stderr {proc.stderr!r}")
+    if problems and done.stderr:
+        problems.append(f"  stderr {done.stderr!r}")
     return "\n".join(problems)
 

@@ -10,7 +10,6 @@ a write error, status 1), nor any message on standard error.
 """
 
 import os
-import subprocess
 import time
 from typing import NamedTuple, Optional
 
@@ -24,39 +23,31 @@ TIMEOUT = 10.0
 BAD_DESCRIPTOR = b"calculator: write error: Bad file descriptor\n"
 
 
-def run(scripted, folder, closed, stdout_file=None):
+def add_with_closed(scripted, folder, closed, stdout_file=None):
     """Runs Add with the descriptors in closed closed; returns the status,
     standard error (None when closed), the log's lines, the descriptors seen
     while the dialog waited and the log's path."""
     log = os.path.join(folder, "kit.log")
-    env = {k: v for k, v in os.environ.items() if k not in ("KEYPAD_CLICK", "KEYPAD_LOG")}
-    env.update(KEYPAD_CLICK="%d,%d" % ADD, KEYPAD_LOG=log)
+    seen = {}
 
     def close_them():
         for fd in closed:
             os.close(fd)
 
-    out = open(stdout_file or os.path.join(folder, "stdout"), "wb")
-    proc = subprocess.Popen([scripted], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
-                            env=env, preexec_fn=close_them)
-    out.close()
-    try:
+    def look_while_it_waits(process):
         # The window is closed once the log says so; the dialog then waits
         # for its first number.
         deadline = time.monotonic() + TIMEOUT
         while not (os.path.exists(log) and "closeCanvas\n" in open(log).read()):
-            assert proc.poll() is None, f"the calculator ended early, status {proc.returncode}"
+            assert process.poll() is None, f"the calculator ended early, status {process.returncode}"
             assert time.monotonic() < deadline, "the keypad never closed"
             time.sleep(0.02)
-        seen = descriptors(proc.pid)
-        _, err = proc.communicate(b"3\n4\n", timeout=TIMEOUT)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    with open(log) as f:
-        lines = f.read().splitlines()
-    return proc.returncode, (None if 2 in closed else err), lines, seen, log
+        seen.update(descriptors(process.pid))
+
+    with open(stdout_file or os.path.join(folder, "stdout"), "wb") as out:
+        done = keypad.run(scripted, click=ADD, log=log, input=b"3\n4\n", stdout=out, preexec_fn=close_them,
+                          timeout=TIMEOUT, while_running=look_while_it_waits)
+    return done.status, (None if 2 in closed else done.stderr), done.log, seen, log
 
 
 class Case(NamedTuple):
@@ -79,7 +70,7 @@ CASES = [
 
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
 def test_closed_at_the_start(calculator_scripted, tmp_path, case):
-    got, err, lines, seen, log = run(calculator_scripted, str(tmp_path), case.closed, case.stdout_file)
+    got, err, lines, seen, log = add_with_closed(calculator_scripted, str(tmp_path), case.closed, case.stdout_file)
     on_log = [fd for fd, target in seen.items() if target == log]
     assert on_log and min(on_log) >= 3, f"the log is open on descriptor {on_log}; all: {seen}"
     for fd in (0, 1, 2):

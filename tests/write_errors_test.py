@@ -8,6 +8,7 @@ ends as usual; a reader that goes away ends the program by SIGPIPE, unless
 SIGPIPE is ignored, when the broken pipe is a write error like any other.
 """
 
+import contextlib
 import os
 import resource
 import signal
@@ -30,16 +31,12 @@ BAD_DESCRIPTOR = b"calculator: write error: Bad file descriptor\n"
 BROKEN_PIPE = b"calculator: write error: Broken pipe\n"
 
 
-def run(program, args=(), click=None, stdin=b"", stdout="pipe", sigpipe=signal.SIG_DFL, env=None,
-        file_size=None):
-    """Runs the program; returns (status, standard output, standard error).
-    stdout is "pipe", "full" (/dev/full), "closed" or "gone" (a pipe whose
-    reading end is closed); the status is negative for a signal."""
-    environment = keypad.plain_environment()
-    if click:
-        environment["KEYPAD_CLICK"] = "%d,%d" % click
-    environment.update(env or {})
-
+@contextlib.contextmanager
+def standard_output(where, sigpipe=signal.SIG_DFL, file_size=None):
+    """keypad.run's stdout and preexec_fn for standard output WHERE: "pipe",
+    "full" (/dev/full), "closed" or "gone" (a pipe whose reading end is
+    closed); with SIGPIPE as SIGPIPE's handling and, when FILE_SIZE is
+    given, that limit on the size of the files the program writes."""
     def prepare():
         signal.signal(signal.SIGPIPE, sigpipe)
         if file_size is not None:
@@ -47,29 +44,35 @@ def run(program, args=(), click=None, stdin=b"", stdout="pipe", sigpipe=signal.S
             # SIGXFSZ.
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
-        if stdout == "closed":
+        if where == "closed":
             os.close(1)
 
-    out = {"pipe": subprocess.PIPE, "closed": None}.get(stdout)
+    out = {"pipe": subprocess.PIPE, "closed": None}.get(where)
     opened = None
-    if stdout == "full":
+    if where == "full":
         opened = out = os.open("/dev/full", os.O_WRONLY)
-    elif stdout == "gone":
+    elif where == "gone":
         reader, opened = os.pipe()
         os.close(reader)
         out = opened
     try:
-        done = subprocess.run([program, *args], input=stdin, stdout=out, stderr=subprocess.PIPE,
-                              env=environment, preexec_fn=prepare, timeout=20)
+        yield dict(stdout=out, preexec_fn=prepare)
     finally:
         if opened is not None:
             os.close(opened)
-    return done.returncode, done.stdout or b"", done.stderr
+
+
+def outcome(program, stdout="pipe", sigpipe=signal.SIG_DFL, file_size=None, **run):
+    """(status, standard output, standard error) of keypad.run(program,
+    **run) with standard output as standard_output() makes it; the status
+    is negative for a signal."""
+    with standard_output(stdout, sigpipe, file_size) as output:
+        return keypad.run(program, **run, **output).outcome
 
 
 class Case(NamedTuple):
     name: str
-    run: dict           # run()'s arguments
+    run: dict           # outcome()'s arguments
     status: int
     stderr: bytes
     stdout: bytes
@@ -78,19 +81,19 @@ class Case(NamedTuple):
 # Runs of the scripted program only (a press on a button, a dialog).
 SCRIPTED_CASES = [
     Case("a dialog's answer to /dev/full",
-         dict(click=ADD, stdin=b"3\n4\n", stdout="full"), 1, NO_SPACE, b""),
+         dict(click=ADD, input=b"3\n4\n", stdout="full"), 1, NO_SPACE, b""),
     # The key wait looks at the terminal after the first write has failed:
     # the reason given is still the write's.
     Case("a Matrix product to /dev/full",
-         dict(click=MATRIX, stdin=b"3\n1 1\n1 1\n2\n3\n", stdout="full"), 1, NO_SPACE, b""),
+         dict(click=MATRIX, input=b"3\n1 1\n1 1\n2\n3\n", stdout="full"), 1, NO_SPACE, b""),
     Case("a dialog with standard output closed",
-         dict(click=ADD, stdin=b"3\n4\n", stdout="closed"), 1, BAD_DESCRIPTOR, b""),
+         dict(click=ADD, input=b"3\n4\n", stdout="closed"), 1, BAD_DESCRIPTOR, b""),
     Case("a press on no button with standard output closed",
          dict(click=NOWHERE, stdout="closed"), 0, b"", b""),
     Case("a dialog's reader gone",
-         dict(click=ADD, stdin=b"3\n4\n", stdout="gone"), -signal.SIGPIPE, b"", b""),
+         dict(click=ADD, input=b"3\n4\n", stdout="gone"), -signal.SIGPIPE, b"", b""),
     Case("a dialog's reader gone, SIGPIPE ignored",
-         dict(click=ADD, stdin=b"3\n4\n", stdout="gone", sigpipe=signal.SIG_IGN), 1, BROKEN_PIPE, b""),
+         dict(click=ADD, input=b"3\n4\n", stdout="gone", sigpipe=signal.SIG_IGN), 1, BROKEN_PIPE, b""),
 ]
 # Runs of every program built (the options that need no keypad).
 PROGRAM_CASES = [
@@ -102,17 +105,17 @@ PROGRAM_CASES = [
 
 @pytest.mark.parametrize("case", SCRIPTED_CASES, ids=lambda c: c.name)
 def test_scripted_program(calculator_scripted, case):
-    assert run(calculator_scripted, **case.run) == (case.status, case.stdout, case.stderr)
+    assert outcome(calculator_scripted, **case.run) == (case.status, case.stdout, case.stderr)
 
 
 @pytest.mark.parametrize("case", PROGRAM_CASES, ids=lambda c: c.name)
 def test_program(program, case):
-    assert run(program, **case.run) == (case.status, case.stdout, case.stderr)
+    assert outcome(program, **case.run) == (case.status, case.stdout, case.stderr)
 
 
 def test_the_kits_log_over_the_file_size_limit(calculator_scripted, tmp_path):
     # The dialog's answer is all there, the log's write error is reported and
     # the status is 1.
     path = tmp_path / "kit.log"
-    got = run(calculator_scripted, click=ADD, stdin=b"3\n4\n", env={"KEYPAD_LOG": str(path)}, file_size=0)
+    got = outcome(calculator_scripted, click=ADD, input=b"3\n4\n", log=path, file_size=0)
     assert got == (1, ADD_OUTPUT, f"calculator: KEYPAD_LOG '{path}': write error: File too large\n".encode())

@@ -1,11 +1,14 @@
 // Writes the manual page with the kits' options in it, from the table of
-// kits, so that the manual's OPTIONS list what --help lists:
+// kits, so that the manual's SYNOPSIS and OPTIONS list what --help lists:
 //
 //   kit_options SOURCE OUTPUT
 //
-// SOURCE is the page with one line ".\" @KIT_OPTIONS@" where the options go;
-// each becomes ".TP", the option (and its argument) in bold (italic), and its
-// line of help as a sentence.
+// SOURCE is the page with one line ".\" @KIT_SYNOPSIS@" and one line
+// ".\" @KIT_OPTIONS@". The first becomes the synopsis lines of the kits:
+// those without an argument as one choice in brackets, then each with an
+// argument on a line of its own. The second becomes, for each option, ".TP",
+// the option (and its argument) in bold (italic), and its line of help as a
+// sentence.
 #include "common/fail.h"
 #include "platform/kit_choice.h"
 
@@ -28,6 +31,22 @@ std::string roff(const std::string& text)
             out += c;
     }
     return out;
+}
+
+std::string synopsis()
+{
+    std::string choices, withArgument;
+    for (const canvas::KitOption& o : canvas::kitOptions()) {
+        if (o.argument) {
+            withArgument += ".B calculator\n.BI " + roff(o.option) + " \" " + o.argument + "\"\n.br\n";
+        } else {
+            choices += choices.empty() ? ".RB [ " : " \" | \" ";
+            choices += roff(o.option);
+        }
+    }
+    if (!choices.empty())
+        choices = ".B calculator\n" + choices + " ]\n.br\n";
+    return choices + withArgument;
 }
 
 std::string options()
@@ -57,20 +76,28 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1]);
     if (!in)
         console::fail(1, std::string(argv[1]) + ": cannot be read");
-    const std::string marker = ".\\\" @KIT_OPTIONS@";
+    struct Marker {
+        std::string line;
+        std::string (*text)();
+        int found = 0;
+    } markers[] = {{".\\\" @KIT_SYNOPSIS@", synopsis}, {".\\\" @KIT_OPTIONS@", options}};
     std::ostringstream page;
     std::string line;
-    int found = 0;
     while (std::getline(in, line)) {
-        if (line == marker) {
-            page << options();
-            ++found;
+        Marker* marker = nullptr;
+        for (Marker& m : markers)
+            if (line == m.line)
+                marker = &m;
+        if (marker) {
+            page << marker->text();
+            ++marker->found;
         } else {
             page << line << '\n';
         }
     }
-    if (found != 1)
-        console::fail(1, std::string(argv[1]) + ": no line " + marker + " (or more than one)");
+    for (const Marker& m : markers)
+        if (m.found != 1)
+            console::fail(1, std::string(argv[1]) + ": no line " + m.line + " (or more than one)");
     std::ofstream out(argv[2]);
     out << page.str();
     out.close();

@@ -1,5 +1,6 @@
 // Between the window kit and the module that publishes its keypad on the
-// desktop's accessibility bus (window-accessibility.so, accessibility.cpp).
+// desktop's accessibility bus (the module window-accessibility,
+// accessibility.cpp).
 //
 // The module needs ATK, the AT-SPI bridge, GLib and D-Bus, so the window
 // kit loads it only when a bus is there, once the keypad is on the screen:
@@ -12,8 +13,10 @@
 
 namespace accessibility {
 
-// Changed whenever Window or Bridge change.
-constexpr int version = 1;
+// The modules' interface version (common/module.h, CALC_MODULE_VERSION in
+// the top-level CMakeLists.txt), raised whenever Window or Bridge change:
+// it is in the module's file name, and the module hands it back.
+constexpr int version = CALC_MODULE_VERSION;
 
 // A box in device pixels: the left and top edges, the width and height.
 struct Box {
@@ -56,6 +59,6 @@ struct Bridge {
 // The one function the module exports.
 using Entry = const Bridge* (*)();
 constexpr const char* entryName = "calculator_accessibility";
-constexpr const char* moduleFile = "window-accessibility.so";
+constexpr const char* moduleName = "window-accessibility";
 
 } // namespace accessibility

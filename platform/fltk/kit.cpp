@@ -15,6 +15,7 @@
 #include "platform/kits.h"
 
 #include "common/fail.h"
+#include "common/module.h"
 #include "platform/fltk/accessibility.h"
 #include "platform/fltk/pixels.h"
 #include "platform/span.h"
@@ -27,10 +28,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -376,24 +373,13 @@ Bus accessibilityBus()
     return session && *session ? Bus::AskSession : Bus::Absent;
 }
 
-// The accessibility module, beside this one, when it is there and written
-// by nobody but its owner (root or this user): it is code the program runs.
+// The accessibility module, when it is there and trusted: found, checked
+// and loaded as every module of the program is (common/module.h).
 const accessibility::Bridge* loadBridge()
 {
-    Dl_info self;
-    if (!dladdr(reinterpret_cast<void*>(&loadBridge), &self) || !self.dli_fname)
-        return nullptr;
-    std::string path = self.dli_fname;
-    path.erase(path.find_last_of('/') + 1);
-    path += accessibility::moduleFile;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return nullptr;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entry = reinterpret_cast<accessibility::Entry>(dlsym(handle, accessibility::entryName));
+    std::string why;
+    auto entry = reinterpret_cast<accessibility::Entry>(
+        module::load(accessibility::moduleName, accessibility::entryName, why));
     const accessibility::Bridge* found = entry ? entry() : nullptr;
     return found && found->version == accessibility::version ? found : nullptr;
 }
@@ -500,12 +486,12 @@ void waitEvents(double seconds)
 
 // A bad CALCULATOR_SCALE is refused before the display is opened, so that
 // the message is the same whether it can be opened or not.
-const char* probe()
+kits::Probe probe()
 {
     scale = scaleFromEnvironment();
     if (!probed)
         probed = XOpenDisplay(nullptr);
-    return probed ? nullptr : "";
+    return probed ? kits::Probe::canRun() : kits::Probe::cannot();
 }
 
 void open(const char* title, int width, int height)
@@ -654,7 +640,7 @@ void focus(const Sprite* face)
         bridge->focus(focusedButton);
 }
 
-const kits::Module module = {
+const kits::Module windowKit = {
     kits::interfaceVersion,
     probe,
     {open, close, input, pause, nullptr, shapeAdded, fillChanged, colorChanged, shapeRemoved, focus, nullptr},
@@ -665,5 +651,5 @@ const kits::Module module = {
 extern "C" [[gnu::visibility("default")]] const kits::Module* calculator_kit(const kits::Host* given)
 {
     host = given;
-    return &module;
+    return &windowKit;
 }

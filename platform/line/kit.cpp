@@ -82,9 +82,9 @@ namespace kits {
 
 const Ops lineOps = showingNothing(open, input);
 
-const char* probeLine()
+Probe probeLine()
 {
-    return isatty(STDIN_FILENO) == 1 ? nullptr : "standard input is not a terminal";
+    return isatty(STDIN_FILENO) == 1 ? Probe::canRun() : Probe::cannotBecause("standard input is not a terminal");
 }
 
 } // namespace kits

@@ -20,11 +20,11 @@ std::vector<termkit::Shape> snapshot()
     return all;
 }
 
-const char* probe()
+kits::Probe probe()
 {
     static std::string why;
     why = termkit::unusable();
-    return why.empty() ? nullptr : why.c_str();
+    return why.empty() ? kits::Probe::canRun() : kits::Probe::cannotBecause(why.c_str());
 }
 
 // The shapes are handed over when they are to be painted: not at each one

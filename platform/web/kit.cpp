@@ -178,9 +178,9 @@ namespace kits {
 const Ops webOps = {openPage, closePage, input, pause, nullptr, shapeAdded, fillChanged, colorChanged,
                     shapeRemoved, focus, nullptr};
 
-const char* probeWeb()
+Probe probeWeb()
 {
-    return calculator_web_probe() ? nullptr : "not in a web page";
+    return calculator_web_probe() ? Probe::canRun() : Probe::cannotBecause("not in a web page");
 }
 
 } // namespace kits

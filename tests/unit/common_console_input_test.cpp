@@ -39,9 +39,9 @@ namespace {
 class Trickle : public console::Source {
 public:
     explicit Trickle(std::string_view text) : text_(text) {}
-    std::size_t fill(char* to, std::size_t room) override
+    std::size_t supply(char* to, std::size_t most) override
     {
-        if (text_.empty() || room == 0)
+        if (text_.empty() || most == 0)
             return 0;
         *to = text_.front();
         text_.remove_prefix(1);
@@ -349,15 +349,15 @@ public:
         : head_(std::move(head)), repeated_(repeated), count_(count), tail_(std::move(tail))
     {
     }
-    std::size_t fill(char* to, std::size_t room) override
+    std::size_t supply(char* to, std::size_t most) override
     {
-        std::size_t n = take(head_, to, room);
-        const std::size_t k = std::min(room - n, count_);
+        std::size_t n = take(head_, to, most);
+        const std::size_t k = std::min(most - n, count_);
         std::memset(to + n, repeated_, k);
         count_ -= k;
         n += k;
         if (count_ == 0)
-            n += take(tail_, to + n, room - n);
+            n += take(tail_, to + n, most - n);
         return n;
     }
 

@@ -83,13 +83,13 @@ TEST(OutputBuffer, WritesAtEachFlushAndWhenFull)
 
     // Made in place: written out first when it has no room.
     buffer.put(full.data(), size - 3);
-    char* at = buffer.room(3);
+    char* at = buffer.reserve(3);
     std::memcpy(at, "xyz", 3);
-    buffer.made(at + 3);
+    buffer.commit(at + 3);
     EXPECT_EQ(drainPipe(p.ends[0]), "");
-    at = buffer.room(2);
+    at = buffer.reserve(2);
     EXPECT_EQ(drainPipe(p.ends[0]), full.substr(0, size - 3) + "xyz");
-    buffer.made(at);
+    buffer.commit(at);
     EXPECT_EQ(buffer.firstError(), 0);
 }
 

@@ -13,13 +13,14 @@ transcript), never for a fixed time.
 
 import base64
 import http.server
+import io
 import os
 import shutil
 import tempfile
 import threading
 import time
 
-import png
+import PIL.Image
 
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 WAIT = 30.0     # seconds for the page to reach a state before a test fails
@@ -101,16 +102,17 @@ class Server:
 
 
 class Image:
-    """A PNG's pixels, as (r, g, b) by (x, y)."""
+    """A PNG's pixels, as (r, g, b) by (x, y), decoded by Pillow."""
 
     def __init__(self, data):
-        image = png.decode(data)
-        self.width, self.height = image.width, image.height
-        self.rows, self.channels = image.rows, image.channels
+        with PIL.Image.open(io.BytesIO(data)) as image:
+            assert image.format == "PNG", image.format
+            self.image = image.convert("RGB")
+        self.width, self.height = self.image.size
+        self.pixels = self.image.load()
 
     def pixel(self, x, y):
-        at = x * self.channels
-        return tuple(self.rows[y][at:at + 3])
+        return tuple(self.pixels[x, y])
 
 
 class Shifted:

@@ -37,7 +37,8 @@ KEY, KEYS, ADD = window_session.KEY, window_session.KEYS, window_session.ADD
 X_TOOLS = pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
 PYTHON = "/usr/bin/python3"
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessibility_client.py")
-MODULE = "window-accessibility.so"
+# Its file name carries the modules' interface version, which CTest gives.
+MODULE = f"window-accessibility-{os.environ.get('MODULE_VERSION')}.so"
 BUS_LIBRARIES = ("libatk-1.0", "libatk-bridge-2.0", "libatspi", "libglib-2.0", "libgobject-2.0", "libdbus-1")
 BUTTON_STATES = {"enabled", "focusable", "sensitive", "showing", "visible"}
 ADD_RUN = (0, b"Enter first number\nEnter second number\nSum is7", b"")
@@ -51,6 +52,8 @@ def bus_missing(calculator):
     why = accessibility_bus.missing()
     if why:
         return why
+    if not os.environ.get("MODULE_VERSION"):
+        pytest.fail("MODULE_VERSION is not set (CTest sets it; see tests/CMakeLists.txt)", pytrace=False)
     if not os.path.exists(os.path.join(os.path.dirname(calculator), "kits", MODULE)):
         return f"{MODULE} is not built (Debian packages libatk1.0-dev libatk-bridge2.0-dev)"
     if subprocess.run([PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
@@ -306,9 +309,11 @@ def test_idle_and_the_bus_killed_while_the_keypad_waits(session, bus):
 def loaded_by(calculator, words, tmp_path, terminal=None, until=b""):
     """The files a run of the calculator loaded, as LD_DEBUG=files tells: with
     a pty of TERM terminal for its standard streams (None: pipes), and once
-    the terminal shows until, its end."""
+    the terminal shows until, its end, with the files it has mapped then (a
+    module is loaded by the name /proc/self/fd/N, which the map resolves)."""
     log = tmp_path / "ld"
     env = keypad.plain_environment(LD_DEBUG="files", LD_DEBUG_OUTPUT=str(log))
+    mapped = set()
     if terminal is None:
         subprocess.run([calculator, *words], env=env, input=b"2\n3\n", capture_output=True, timeout=30)
     else:
@@ -322,12 +327,13 @@ def loaded_by(calculator, words, tmp_path, terminal=None, until=b""):
                 if select.select([master], [], [], 1.0)[0]:
                     screen += os.read(master, 4096)
             assert until in screen, f"{' '.join(words)} never showed {until!r}: {screen[-300:]!r}"
+            mapped = procfs.mapped_files(pid)
         finally:
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
             os.close(master)
     text = "".join(p.read_text(errors="replace") for p in tmp_path.glob("ld.*"))
-    return {line.split("file=", 1)[1].split()[0] for line in text.splitlines() if "file=" in line}
+    return {line.split("file=", 1)[1].split()[0] for line in text.splitlines() if "file=" in line} | mapped
 
 
 @pytest.mark.parametrize("words, terminal, until", [
@@ -342,4 +348,5 @@ def test_the_other_ways_in_load_nothing_of_the_bus(calculator, tmp_path, words, 
     found = sorted(f for f in files if os.path.basename(f).startswith(BUS_LIBRARIES) or MODULE in f)
     assert not found, f"{' '.join(words)} loaded {found}"
     if words == ["--terminal"]:
-        assert any(f.endswith("terminal.so") for f in files), "the terminal keypad did not run"
+        assert any(f.endswith(f"/terminal-{os.environ['MODULE_VERSION']}.so") for f in files), \
+            "the terminal keypad did not run"
