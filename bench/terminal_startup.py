@@ -4,17 +4,27 @@ against the smallest ncurses program that draws the same 36 faces
 (bench/terminal/minimal_keypad.cpp), each on a pseudo-terminal of its own.
 
 usage: bench/terminal_startup.py [--runs N] [--build DIR] [--size COLSxROWS]
-                                 [--term TERM] [--limit RATIO]
+                                 [--term TERM] [--limit RATIO] [--also PROGRAM]...
+                                 [--instructions]
 
 Each program first runs once alone, and everything it writes until it has
 been quiet for a second is the keypad: those bytes, as many as it wrote.
 Then the programs run N times each, one after the other in turns, the first
-of each pair changing every round, so that the machine's load falls on both
+of each round changing every round, so that the machine's load falls on all
 alike. A run's time is from just before the program is started to the
 arrival, on the pseudo-terminal, of the byte that completes its keypad;
-then the program is ended. Prints the medians and their ratio; the exit
-status is 0 when the calculator's median is within LIMIT (1.2) times the
-minimal program's, else 1.
+then the program is ended, and its processor time (user and system, to its
+end: it waits idle once the keypad is out) is noted too. Prints the medians
+and their ratios to the minimal program's; the exit status is 0 when the
+calculator's median time is within LIMIT (1.1) times the minimal program's,
+else 1. --also adds another calculator (an older build, say) to the same
+rounds, measured as --terminal.
+
+--instructions also counts, once for each program under valgrind's
+callgrind, the instructions it runs in user space (the dynamic loader's
+included) up to its whole keypad: a figure the machine's load leaves alone,
+where the times above swing with it. It needs valgrind; the verdict stays
+the time's.
 """
 
 import argparse
@@ -24,9 +34,12 @@ import pathlib
 import pty
 import select
 import signal
+import shutil
 import statistics
 import struct
+import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -88,7 +101,8 @@ def settle(command, env, cols, rows):
 
 
 def timed(command, env, cols, rows, expected):
-    """Seconds from start to the last byte of the keypad."""
+    """Seconds from start to the last byte of the keypad, and the program's
+    processor seconds."""
     began = time.perf_counter()
     pid, master = start(command, env, cols, rows)
     got = 0
@@ -98,7 +112,42 @@ def timed(command, env, cols, rows, expected):
             if not data:
                 raise SystemExit(f"{command[0]} stopped after {got} of its {expected} bytes")
             got += len(data)
-        return time.perf_counter() - began
+        elapsed = time.perf_counter() - began
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        _, _, usage = os.wait4(pid, 0)
+        os.close(master)
+    return elapsed, usage.ru_utime + usage.ru_stime
+
+
+def counted(command, env, cols, rows, expected, folder):
+    """The instructions the program runs up to the last byte of its keypad,
+    as callgrind counts them when asked for a dump then."""
+    out = pathlib.Path(folder) / "callgrind.out"
+    valgrind = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                f"--log-file={pathlib.Path(folder) / 'valgrind.log'}"]
+    pid, master = start([shutil.which("valgrind"), *valgrind[1:], *command], env, cols, rows)
+    try:
+        got = 0
+        while got < expected:
+            data = read_some(master, RUN_TIMEOUT * 6)
+            if not data:
+                raise SystemExit(f"{command[0]} under callgrind stopped after {got} of its {expected} bytes")
+            got += len(data)
+        subprocess.run(["callgrind_control", "--dump", str(pid)], capture_output=True, check=True)
+        # The dump is whole once its totals are written.
+        deadline = time.monotonic() + RUN_TIMEOUT * 6
+        while True:
+            for dump in pathlib.Path(folder).glob("callgrind.out.*"):
+                for line in dump.read_text().splitlines():
+                    if line.startswith("totals:"):
+                        return int(line.split()[1])
+            if time.monotonic() > deadline:
+                raise SystemExit(f"callgrind wrote no dump for {command[0]}")
+            time.sleep(0.05)
     finally:
         stop(pid, master)
 
@@ -109,7 +158,11 @@ def main():
     parser.add_argument("--build", default=str(REPO / "build"), help="the build directory (build/)")
     parser.add_argument("--size", default="80x24", help="the terminal's size, COLSxROWS (80x24)")
     parser.add_argument("--term", default="xterm-256color", help="the terminal type (xterm-256color)")
-    parser.add_argument("--limit", type=float, default=1.2, help="the ratio allowed (1.2)")
+    parser.add_argument("--limit", type=float, default=1.1, help="the ratio allowed (1.1)")
+    parser.add_argument("--also", action="append", default=[], metavar="PROGRAM",
+                        help="another calculator to measure in the same rounds")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count the instructions to the keypad as well, under callgrind")
     args = parser.parse_args()
     cols, rows = (int(n) for n in args.size.split("x"))
     build = pathlib.Path(args.build)
@@ -122,24 +175,39 @@ def main():
     faces = keypad.face_arguments(keypad.load())
     programs = [("minimal ncurses program", [str(minimal), *faces]),
                 ("calculator --terminal", [str(calculator), "--terminal"])]
+    programs += [(path, [path, "--terminal"]) for path in args.also]
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "NO_COLOR", "ESCDELAY")}
     env["TERM"] = args.term
 
     expected = [settle(command, env, cols, rows) for _, command in programs]
     times = [[] for _ in programs]
+    cpu = [[] for _ in programs]
     for run in range(args.runs):
-        order = [0, 1] if run % 2 == 0 else [1, 0]
-        for i in order:
-            times[i].append(timed(programs[i][1], env, cols, rows, expected[i]) * 1000)
+        for k in range(len(programs)):
+            i = (run + k) % len(programs)
+            elapsed, processor = timed(programs[i][1], env, cols, rows, expected[i])
+            times[i].append(elapsed * 1000)
+            cpu[i].append(processor * 1000)
 
     medians = [statistics.median(t) for t in times]
+    cpu_medians = [statistics.median(t) for t in cpu]
     ratio = medians[1] / medians[0]
     print(f"Start to whole keypad on a {cols}x{rows} {args.term} pseudo-terminal, {args.runs} runs of each, "
           "interleaved.")
-    print(f"{'program':28} {'bytes':>6} {'median ms':>9} {'p10':>7} {'p90':>7}")
+    print(f"{'program':28} {'bytes':>6} {'median ms':>9} {'p10':>7} {'p90':>7} {'ratio':>6} {'cpu ms':>7} {'ratio':>6}")
     for i, (name, _) in enumerate(programs):
         t = sorted(times[i])
-        print(f"{name:28} {expected[i]:6} {medians[i]:9.2f} {t[len(t) // 10]:7.2f} {t[(len(t) * 9) // 10]:7.2f}")
+        print(f"{name:28} {expected[i]:6} {medians[i]:9.2f} {t[len(t) // 10]:7.2f} {t[(len(t) * 9) // 10]:7.2f} "
+              f"{medians[i] / medians[0]:6.3f} {cpu_medians[i]:7.2f} {cpu_medians[i] / cpu_medians[0]:6.3f}")
+    if args.instructions:
+        if not shutil.which("valgrind") or not shutil.which("callgrind_control"):
+            raise SystemExit("--instructions needs valgrind (Debian package valgrind)")
+        print("Instructions to the whole keypad, under callgrind, one run of each.")
+        counts = []
+        for (name, command), length in zip(programs, expected):
+            with tempfile.TemporaryDirectory() as folder:
+                counts.append(counted(command, env, cols, rows, length, folder))
+            print(f"{name:28} {counts[-1]:>12,} {counts[-1] / counts[0]:6.3f}")
     verdict = "within" if ratio <= args.limit else "NOT within"
     print(f"ratio {ratio:.3f}: {verdict} {args.limit} times the minimal program")
     return 0 if ratio <= args.limit else 1

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -58,7 +59,16 @@ const Hint x10Hint = {
     "Mouse reports stop at row 223: use Tab, arrows and Enter",
 };
 
+// The screen: made by unusable() when the keypad can be shown (so that the
+// terminal's description is read once, for that check and for the screen
+// alike), writing through a descriptor of its own; opened once start() has
+// taken the terminal over.
 SCREEN* screen = nullptr;
+std::FILE* screenOutput = nullptr;
+bool opened = false;
+// The terminal's modes before the screen was made, when they could be read.
+termios modesBefore;
+bool modesKnown = false;
 int canvasWidth = 0, canvasHeight = 0;
 
 std::vector<Shape> shapes;
@@ -66,6 +76,7 @@ std::vector<Shape> shapes;
 bool geometryKnown = false;
 Size smallest = {0, 0};
 Size placedFor = {-1, -1};
+bool placedWithLine = false;   // the bottom row kept for the hint
 Placement placement;
 
 bool focused = false;
@@ -135,23 +146,23 @@ void showCursor(bool show, bool force = false)
 
 void paintNow(bool whole)
 {
-    if (!screen)
+    if (!opened)
         return;
     const Hint* line = hint();
-    const int reserved = line ? 1 : 0;
-    Size terminal = {COLS, LINES};
-    Size room = {COLS, LINES - reserved};
+    const Size terminal = {COLS, LINES};
     if (!geometryKnown) {
         smallest = {0, 0};   // worked out by place() where needed
         geometryKnown = true;
         placedFor = {-1, -1};
     }
-    if (placedFor.cols != room.cols || placedFor.rows != room.rows) {
-        placement = place(shapes, room, smallest, canvasWidth, canvasHeight);
-        placedFor = room;
+    if (placedFor.cols != terminal.cols || placedFor.rows != terminal.rows || placedWithLine != (line != nullptr)) {
+        placement = place(shapes, terminal, smallest, canvasWidth, canvasHeight, line != nullptr);
+        placedFor = terminal;
+        placedWithLine = line != nullptr;
     }
-    Scene scene = {shapes, placement, terminal, {smallest.cols, smallest.rows + reserved}, line,
-                   focused, focusX, focusY};
+    const Size least =
+        placement.fits ? terminal : needed(shapes, smallest, canvasWidth, canvasHeight, line != nullptr);
+    Scene scene = {shapes, placement, terminal, least, line, focused, focusX, focusY};
     bool cursor = draw(scene);
     showCursor(cursor);
     if (whole)
@@ -230,15 +241,25 @@ void takeSignals()
     }
 }
 
-// Turns a press on the screen into canvas units; false off the keypad.
+// Turns a press on the screen into canvas units; false off the keypad and
+// on the hint's row. A press on a face's bracket, drawn on the blank column
+// beside it, presses the face: it is the cell of the face next to it.
 bool pressAt(int screenCol, int screenRow, int& x, int& y)
 {
-    if (!placement.fits)
+    if (!placement.fits || (placedWithLine && screenRow == LINES - 1))
         return false;
     int col = screenCol - placement.left;
     int row = screenRow - placement.top;
     if (col < 0 || col >= placement.grid.cols || row < 0 || row >= placement.grid.rows)
         return false;
+    for (const Face& f : placement.layout.faces) {
+        if (row < f.rows.first || row > f.rows.last || !bracketed(shapes[f.shape]))
+            continue;
+        if (col == f.cols.first - 1)
+            col = f.cols.first;
+        else if (col == f.cols.last + 1)
+            col = f.cols.last;
+    }
     x = placement.grid.canvasX(col);
     y = placement.grid.canvasY(row);
     return true;
@@ -306,7 +327,9 @@ bool takePending(bool inputWanted, canvas::Input& in)
         if (e.kind == Event::Kind::Incomplete)
             return false;
         pending.erase(0, e.length);
-        if (e.kind == Event::Kind::Key && inputWanted) {
+        // While the keypad does not fit, no key acts on the buttons, which
+        // are not shown: Escape alone leaves (Ctrl-C and Ctrl-Z are signals).
+        if (e.kind == Event::Kind::Key && inputWanted && (placement.fits || e.key == canvas::Key::Escape)) {
             in = canvas::Input();
             in.key = e.key;
             in.character = e.character;
@@ -425,10 +448,31 @@ void clearWithoutAlternateScreen()
     writeAll(clearing);
 }
 
+// A screen made and never opened (for a terminal that cannot show the
+// keypad), gone again with not a byte written to the terminal (what curses
+// holds for it goes to /dev/null) and the terminal's modes as they were.
+void unmake()
+{
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup3(null, fileno(screenOutput), O_CLOEXEC);
+        close(null);
+    }
+    delscreen(screen);
+    std::fclose(screenOutput);
+    screen = nullptr;
+    screenOutput = nullptr;
+    if (modesKnown)
+        tcsetattr(STDOUT_FILENO, TCSANOW, &modesBefore);
+}
+
 void closeScreen(bool awaitRelease)
 {
-    if (!screen)
+    if (!opened) {
+        if (screen)
+            unmake();
         return;
+    }
     canvas::Input in;
     bool bytesRead = false;
     readInput(false, in, bytesRead);
@@ -448,7 +492,10 @@ void closeScreen(bool awaitRelease)
     clearWithoutAlternateScreen();
     tcflush(STDIN_FILENO, TCIFLUSH);
     delscreen(screen);
+    std::fclose(screenOutput);
     screen = nullptr;
+    screenOutput = nullptr;
+    opened = false;
     pending.clear();
 }
 
@@ -489,39 +536,61 @@ int escapeDelay()
 
 std::string unusable()
 {
+    if (screen)
+        return "";
     // That standard input and output are a terminal and TERM is set has
     // been seen before the module was loaded (the table of kits' probe).
+    // The screen is made here, on a descriptor of its own, so that it can be
+    // dropped unheard: curses writes nothing before the first refresh, but
+    // holds what it means to write then.
+    std::fflush(stdout);
+    if (!console::watchSignals(true))
+        fail("cannot watch for signals");
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    screenOutput = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!screenOutput) {
+        if (fd >= 0)
+            close(fd);
+        console::stopWatching();
+        fail("cannot use the terminal");
+    }
+    modesKnown = tcgetattr(STDOUT_FILENO, &modesBefore) == 0;
+    use_tioctl(TRUE);
+    screen = newterm(nullptr, screenOutput, stdin);
     const char* term = std::getenv("TERM");
-    // The description alone, read with nothing written to the terminal.
-    const std::string type = std::string("the terminal type '") + term + "'";
-    int error = 0;
-    TERMINAL* before = cur_term;
-    if (setupterm(term, STDOUT_FILENO, &error) != OK)
-        return type + " is not known";
+    const std::string type = "the terminal type " + console::quoted(term ? term : "");
     std::string why;
-    if (!capability("cup"))
+    if (!screen) {
+        std::fclose(screenOutput);
+        screenOutput = nullptr;
+        why = type + " is not known";
+    } else if (!capability("cup")) {
+        unmake();
         why = type + " cannot move the cursor";
-    del_curterm(cur_term);
-    set_curterm(before);
-    return why;
+    }
+    if (!why.empty()) {
+        console::endWatching();
+        return why;
+    }
+    static bool registered = false;
+    if (!registered)
+        registered = std::atexit(finishAtExit) == 0;
+    return "";
 }
 
 void start(int width, int height)
 {
-    if (screen)
+    if (opened)
         return;
+    if (!screen && !unusable().empty())
+        fail("cannot use the terminal");
+    opened = true;
     canvasWidth = width;
     canvasHeight = height;
-    std::fflush(stdout);
-    if (!console::watchSignals(true))
-        fail("cannot watch for signals");
-    use_tioctl(TRUE);
-    screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
-        console::stopWatching();
-        fail("cannot use the terminal");
-    }
     set_term(screen);
+    // A paint is never cut short by keys typed meanwhile: they are read
+    // once it is whole.
+    typeahead(-1);
     cbreak();
     noecho();
     nonl();
@@ -565,9 +634,6 @@ void start(int width, int height)
     needResize = needRedraw = false;
     placedFor = {-1, -1};
     pending.clear();
-    static bool registered = false;
-    if (!registered)
-        registered = std::atexit(finishAtExit) == 0;
 }
 
 void update(const std::vector<Shape>& now)
@@ -584,14 +650,12 @@ void paint()
 
 canvas::Input waitInput(bool discardEarlier)
 {
-    if (discardEarlier && screen) {
-        int ch;
-        while ((ch = wgetch(stdscr)) != ERR) {
-            if (ch == KEY_MOUSE) {
-                MEVENT event;
-                getmouse(&event);
-            }
-        }
+    // What came before is dropped unread, then the keypad painted: a read
+    // would refresh the screen as it stands, blank before the first paint,
+    // and a press on a face already shown must not be dropped.
+    if (discardEarlier && opened) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        flushinp();
         pending.clear();
     }
     paintNow(false);
@@ -611,7 +675,7 @@ void setFocus(bool any, double x, double y)
 
 void waitFor(int milliseconds)
 {
-    if (!screen) {
+    if (!opened) {
         usleep(static_cast<useconds_t>(milliseconds) * 1000);
         return;
     }

@@ -15,8 +15,14 @@ namespace termkit {
 
 // Why the keypad cannot be shown on this terminal, as the end of a sentence
 // ("the terminal type 'dumb' cannot move the cursor"), or "" when it can.
-// Writes nothing to the terminal. Standard input and output are a terminal
-// and TERM is set: the table of kits has looked before loading the module.
+// Standard input and output are a terminal and TERM is set: the table of
+// kits has looked before loading the module. Where the keypad can be shown,
+// the screen is made here, from the one reading of the terminal's
+// description, and start() takes it; its modes are curses's from then on,
+// and given back at exit if start() never comes. Nothing is written to the
+// terminal either way, and where it cannot, the terminal is left as it was.
+// Ends the program with a message and status 1 when the signals cannot be
+// watched.
 std::string unusable();
 
 // Takes the terminal over: alternate screen, keys neither echoed nor

@@ -63,11 +63,6 @@ chtype faceStyle(const Shape& face)
     return colourPair(COLOR_BLACK, colourOf(face));
 }
 
-bool bracketed(const Shape& face)
-{
-    return colours ? face.filled && dark(face) : !face.filled;
-}
-
 chtype labelStyle(const Shape* face, const Shape& text)
 {
     if (!face)
@@ -77,43 +72,38 @@ chtype labelStyle(const Shape* face, const Shape& text)
     return colourPair(colourOf(text), colourOf(*face));
 }
 
-// The topmost face on the keypad's cell, or nullptr.
-const Shape* faceAt(const Scene& scene, int col, int row)
-{
-    const Shape* found = nullptr;
-    for (const Face& f : scene.placement.layout.faces)
-        if (col >= f.cols.first && col <= f.cols.last && row >= f.rows.first && row <= f.rows.last)
-            found = &scene.shapes[f.shape];
-    return found;
-}
-
 void put(const Scene& scene, int col, int row, chtype ch)
 {
     mvaddch(scene.placement.top + row, scene.placement.left + col, ch);
 }
 
+// The faces, each row in one stroke, the brackets on the blank columns
+// beside them (the layout keeps those free), then the labels, each on its
+// own face: faces do not overlap where the keypad fits.
 void drawKeypad(const Scene& scene)
 {
-    for (const Face& f : scene.placement.layout.faces) {
+    const int top = scene.placement.top, left = scene.placement.left;
+    const Layout& layout = scene.placement.layout;
+    for (const Face& f : layout.faces) {
         const Shape& face = scene.shapes[f.shape];
-        chtype style = faceStyle(face);
+        const chtype style = faceStyle(face);
         for (int row = f.rows.first; row <= f.rows.last; ++row) {
-            for (int col = f.cols.first; col <= f.cols.last; ++col)
-                put(scene, col, row, ' ' | style);
-            if (bracketed(face) && f.cols.last > f.cols.first) {
-                put(scene, f.cols.first, row, '[' | style);
-                put(scene, f.cols.last, row, ']' | style);
+            mvwhline(stdscr, top + row, left + f.cols.first, ' ' | style, f.cols.last - f.cols.first + 1);
+            if (bracketed(face)) {
+                put(scene, f.cols.first - 1, row, '[' | style);
+                put(scene, f.cols.last + 1, row, ']' | style);
             }
         }
     }
-    for (const Label& label : scene.placement.layout.labels) {
-        const Shape& text = scene.shapes[label.shape];
+    std::vector<chtype> cells;
+    for (const Label& label : layout.labels) {
+        const Shape* face = label.face >= 0 ? &scene.shapes[layout.faces[label.face].shape] : nullptr;
+        const chtype style = labelStyle(face, scene.shapes[label.shape]);
         for (const Line& line : label.lines) {
-            for (std::size_t k = 0; k < line.text.size(); ++k) {
-                int col = line.col + static_cast<int>(k);
-                chtype ch = static_cast<unsigned char>(line.text[k]);
-                put(scene, col, line.row, ch | labelStyle(faceAt(scene, col, line.row), text));
-            }
+            cells.clear();
+            for (char ch : line.text)
+                cells.push_back(static_cast<unsigned char>(ch) | style);
+            mvwaddchnstr(stdscr, top + line.row, left + line.col, cells.data(), static_cast<int>(cells.size()));
         }
     }
 }
@@ -123,7 +113,8 @@ void drawTooSmall(const Scene& scene)
     const Size terminal = scene.terminal;
     std::string message = "Make the terminal at least " + std::to_string(scene.needed.cols) + " by " +
                           std::to_string(scene.needed.rows) + " to show the keypad (it is " +
-                          std::to_string(terminal.cols) + " by " + std::to_string(terminal.rows) + ").";
+                          std::to_string(terminal.cols) + " by " + std::to_string(terminal.rows) +
+                          "). Escape leaves; calculator --line lists the buttons instead.";
     // Word by word into lines of the terminal's width, in the middle.
     const std::vector<std::string> lines = wrap(message, terminal.cols);
     int top = std::max(0, (terminal.rows - static_cast<int>(lines.size())) / 2);
@@ -161,6 +152,11 @@ bool focusCell(const Scene& scene, int& screenCol, int& screenRow)
 }
 
 } // namespace
+
+bool bracketed(const Shape& face)
+{
+    return colours ? face.filled && dark(face) : !face.filled;
+}
 
 void useColours(int count)
 {

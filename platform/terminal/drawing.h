@@ -31,6 +31,12 @@ struct Scene {
 // or NO_COLOR), else how many it has. Forgets the colour pairs made so far.
 void useColours(int colours);
 
+// Whether the face is drawn between brackets, in the blank columns just
+// left and right of its cells: a face in normal video (every face on a
+// monochrome terminal, the face with the focus in colour), whose only
+// outline they are. A press on a bracket presses its face.
+bool bracketed(const Shape& face);
+
 // Draws the scene on stdscr, its cursor on the focus; refreshes nothing.
 // True when the cursor is to be shown (a face has the focus).
 bool draw(const Scene& scene);

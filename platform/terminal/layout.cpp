@@ -50,6 +50,12 @@ bool adjacent(Span a, Span b)
     return !a.empty() && !b.empty() && (a.last + 1 == b.first || b.last + 1 == a.first);
 }
 
+// Fewer than cells cells between them (overlapping ones included).
+bool within(Span a, Span b, int cells)
+{
+    return !a.empty() && !b.empty() && a.first <= b.last + cells && b.first <= a.last + cells;
+}
+
 bool holds(const Shape& face, double x, double y)
 {
     return x >= face.x - face.width / 2 && x <= face.x + face.width / 2 && y >= face.y - face.height / 2 &&
@@ -96,17 +102,20 @@ Span lineSpan(const Line& line)
     return {line.col, line.col + static_cast<int>(line.text.size()) - 1};
 }
 
-bool facesFit(const std::vector<Face>& faces)
+// Every face has a blank around it, and a column on either side for a
+// bracket (which a face in normal video is drawn between): faces side by
+// side have two blank columns between them, and none reaches the grid's
+// first or last column.
+bool facesFit(const std::vector<Face>& faces, const Grid& grid)
 {
     for (std::size_t i = 0; i < faces.size(); ++i) {
         const Face& a = faces[i];
-        if (a.cols.empty() || a.rows.empty())
+        if (a.cols.empty() || a.rows.empty() || a.cols.first < 1 || a.cols.last > grid.cols - 2)
             return false;
         for (std::size_t j = i + 1; j < faces.size(); ++j) {
             const Face& b = faces[j];
-            bool rows = overlap(a.rows, b.rows);
-            bool cols = overlap(a.cols, b.cols);
-            if ((rows && (cols || adjacent(a.cols, b.cols))) || (cols && adjacent(a.rows, b.rows)))
+            if ((overlap(a.rows, b.rows) && within(a.cols, b.cols, 2)) ||
+                (overlap(a.cols, b.cols) && adjacent(a.rows, b.rows)))
                 return false;
         }
     }
@@ -198,7 +207,7 @@ Layout layOut(const std::vector<Shape>& shapes, const Grid& grid)
                                    texts[k]});
         layout.labels.push_back(label);
     }
-    layout.fits = facesFit(layout.faces) && labelsFit(layout, grid);
+    layout.fits = facesFit(layout.faces, grid) && labelsFit(layout, grid);
     return layout;
 }
 
@@ -219,7 +228,10 @@ Size smallestFit(const std::vector<Shape>& shapes, int canvasWidth, int canvasHe
     return size;
 }
 
-Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight)
+namespace {
+
+Placement placeOn(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth,
+                  int canvasHeight)
 {
     Placement p;
     auto take = [&](const Grid& grid, Layout& layout) {
@@ -250,6 +262,39 @@ Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest,
         }
     }
     return p;
+}
+
+} // namespace
+
+bool holdsNothing(const Placement& placement, int screenRow)
+{
+    const int row = screenRow - placement.top;
+    for (const Face& face : placement.layout.faces)
+        if (row >= face.rows.first && row <= face.rows.last)
+            return false;
+    for (const Label& label : placement.layout.labels)
+        for (const Line& line : label.lines)
+            if (line.row == row)
+                return false;
+    return true;
+}
+
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight,
+                bool bottomLine)
+{
+    Placement p = placeOn(shapes, terminal, smallest, canvasWidth, canvasHeight);
+    if (!bottomLine || !p.fits || holdsNothing(p, terminal.rows - 1))
+        return p;
+    return placeOn(shapes, {terminal.cols, terminal.rows - 1}, smallest, canvasWidth, canvasHeight);
+}
+
+Size needed(const std::vector<Shape>& shapes, Size& smallest, int canvasWidth, int canvasHeight, bool bottomLine)
+{
+    if (smallest.cols <= 0 || smallest.rows <= 0)
+        smallest = smallestFit(shapes, canvasWidth, canvasHeight);
+    if (bottomLine && !place(shapes, smallest, smallest, canvasWidth, canvasHeight, true).fits)
+        return {smallest.cols, smallest.rows + 1};
+    return smallest;
 }
 
 } // namespace termkit

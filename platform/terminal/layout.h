@@ -57,10 +57,12 @@ struct Label {
 struct Layout {
     std::vector<Face> faces;
     std::vector<Label> labels;
-    // Every face has at least one cell and a blank around it, and every
-    // label on a face lies wholly on it, so that a press on any letter of it
-    // presses its button (a text on no face lies on the screen, off the
-    // faces and a blank away from the other labels).
+    // Every face has at least one cell and a blank around it, two blank
+    // columns from a face beside it and a column to the grid's edges (room
+    // for the brackets a face may be drawn between, one each side), and
+    // every label on a face lies wholly on it, so that a press on any letter
+    // of it presses its button (a text on no face lies on the screen, off
+    // the faces and a blank away from the other labels).
     bool fits = false;
 };
 
@@ -92,6 +94,18 @@ struct Placement {
     Layout layout;
 };
 
-Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight);
+// bottomLine: the terminal's last row is kept for a line of text (a hint).
+// The keypad is placed as above where that row holds nothing of it (the
+// calculator's keypad leaves a margin below its last row of faces, which
+// falls there on any terminal of 15 rows or more), else on the rows above.
+Placement place(const std::vector<Shape>& shapes, Size terminal, Size& smallest, int canvasWidth, int canvasHeight,
+                bool bottomLine = false);
+
+// No face and no label of the placed keypad on the screen's row.
+bool holdsNothing(const Placement& placement, int screenRow);
+
+// The smallest terminal that shows the keypad, with its last row kept
+// where bottomLine; smallest as for place().
+Size needed(const std::vector<Shape>& shapes, Size& smallest, int canvasWidth, int canvasHeight, bool bottomLine);
 
 } // namespace termkit

@@ -76,6 +76,16 @@ struct Case {
     std::vector<std::string> expected;
 };
 
+// ESC [, parameters (digits and semicolons) to make length bytes with the
+// final byte, then that final byte.
+std::string controlSequenceOf(std::size_t length, char final = '~')
+{
+    std::string bytes = "\x1b[";
+    while (bytes.size() + 1 < length)
+        bytes += bytes.size() % 2 ? ';' : '1';
+    return bytes + final;
+}
+
 std::string x10(int button, int col, int row)
 {
     return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + col) +
@@ -122,6 +132,10 @@ const Case cases[] = {
     {"SgrEndedByAnotherLetter", "\x1b[<0;5xa", {"ignored 7", "Character a"}},
     {"ControlSequenceBrokenByAControlByte", "\x1b[12\t", {"ignored 4", "Tab"}},
     {"ControlSequenceCutOff", "\x1b[", {"ignored 2"}},
+    // At most 64 bytes make a sequence, taken whole; one byte more and the
+    // first 64 are dropped as no key, the rest taken as it comes.
+    {"ControlSequenceOf64Bytes", controlSequenceOf(64) + "\t", {"ignored 64", "Tab"}},
+    {"ControlSequenceOf65Bytes", controlSequenceOf(65, 'q'), {"ignored 64", "Character q"}},
     {"KeysBetweenReports", "\t\x1b[<0;1;1Mq\x1b[<0;1;1m ", {"Tab", "press 0,0", "Character q", "release 0,0", "Space"}},
 };
 
@@ -150,6 +164,16 @@ TEST(DecodingIncomplete, WaitsForTheRest)
         Event e = termkit::decode(bytes, {}, false);
         EXPECT_EQ(e.kind, Kind::Incomplete) << describe(e) << " for " << bytes.substr(1);
     }
+}
+
+// The start of a sequence waits for the rest up to 63 bytes; at 64 it can
+// be no key, whatever follows, and is dropped at once.
+TEST(DecodingIncomplete, WaitsNoLongerThanASequenceCanBe)
+{
+    const std::string whole = controlSequenceOf(66);
+    EXPECT_EQ(termkit::decode(whole.substr(0, 63), {}, false).kind, Kind::Incomplete);
+    Event e = termkit::decode(whole.substr(0, 64), {}, false);
+    EXPECT_EQ(describe(e), "ignored 64");
 }
 
 // Sequences of the terminal's own description come first, and their

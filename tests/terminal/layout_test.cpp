@@ -2,8 +2,9 @@
 // fits. The rule a layout must keep is written here again, simply, from the
 // keypad table (KEYPAD_TABLE, which the build writes): each face covers the
 // cells whose points lie on it, edges included, at least one; no two faces
-// touch, not even at a corner; every label stands whole on its own face,
-// split only at its blanks. The layout code decides what fits; these tests
+// touch, not even at a corner; beside each face, a blank column for a
+// bracket that no other face's bracket shares, inside the grid; every label
+// stands whole on its own face, split only at its blanks. The layout code decides what fits; these tests
 // check each layout it gives against the rule, and the sizes it names.
 #include "platform/terminal/layout.h"
 
@@ -98,10 +99,19 @@ Box faceOn(const Key& k, int cols, int rows)
     return b;
 }
 
-// Within one cell of each other, sideways, up or down, or at a corner.
+// Within one cell of each other, sideways, up or down, or at a corner; or
+// side by side with one blank column between, which both brackets would take.
 bool touch(const Box& a, const Box& b)
 {
-    return a.c0 - 1 <= b.c1 && b.c0 <= a.c1 + 1 && a.r0 - 1 <= b.r1 && b.r0 <= a.r1 + 1;
+    bool sideBySide = a.r0 <= b.r1 && b.r0 <= a.r1;
+    int gap = sideBySide ? 2 : 1;
+    return a.c0 - gap <= b.c1 && b.c0 <= a.c1 + gap && a.r0 - 1 <= b.r1 && b.r0 <= a.r1 + 1;
+}
+
+// A column left and right of the face, inside the grid, for its brackets.
+bool bracketsInside(const Box& b, int cols)
+{
+    return b.c0 >= 1 && b.c1 <= cols - 2;
 }
 
 // The fewest lines of at most width letters the label takes when split at
@@ -131,7 +141,7 @@ bool showable(const std::vector<Key>& keys, int cols, int rows)
     std::vector<Box> boxes;
     for (const Key& k : keys) {
         Box b = faceOn(k, cols, rows);
-        if (b.empty() || linesNeeded(k.label, b.width()) > b.height())
+        if (b.empty() || !bracketsInside(b, cols) || linesNeeded(k.label, b.width()) > b.height())
             return false;
         for (const Box& other : boxes)
             if (touch(b, other))
@@ -154,6 +164,8 @@ std::string faults(const std::vector<Key>& keys, const termkit::Layout& layout, 
         Box b = faceOn(k, cols, rows);
         if (b.empty())
             out << k.label << ": no cell; ";
+        else if (!bracketsInside(b, cols))
+            out << k.label << ": no column for a bracket beside it; ";
         if (f.cols.first != b.c0 || f.cols.last != b.c1 || f.rows.first != b.r0 || f.rows.last != b.r1)
             out << k.label << ": face on columns " << f.cols.first << ".." << f.cols.last << ", rows "
                 << f.rows.first << ".." << f.rows.last << ", not " << b.c0 << ".." << b.c1 << ", " << b.r0 << ".."
@@ -250,6 +262,35 @@ TEST_F(TerminalLayout, NothingSmallerFits)
         ASSERT_FALSE(showable(keys, smallest.cols - 1, rows)) << smallest.cols - 1 << " by " << rows;
     for (int rows = 1; rows < smallest.rows; ++rows)
         ASSERT_FALSE(showable(keys, smallest.cols, rows)) << smallest.cols << " by " << rows;
+}
+
+// With the bottom row kept for the hint, as on a terminal without a mouse:
+// the keypad shows on every terminal the size needed names and larger, and
+// the smallest is the README's 70 by 24, the hint below the faces.
+TEST_F(TerminalLayout, KeepsTheBottomRowForTheHint)
+{
+    termkit::Size known = smallest;
+    termkit::Size least = termkit::needed(shapes, known, canvasWidth, canvasHeight, true);
+    EXPECT_EQ(least.cols, 70);
+    EXPECT_EQ(least.rows, 24);
+    EXPECT_EQ(least.cols, smallest.cols);
+    EXPECT_EQ(least.rows, smallest.rows);
+    for (int cols = least.cols; cols <= 160; ++cols) {
+        for (int rows = least.rows; rows <= 80; ++rows) {
+            termkit::Placement p = termkit::place(shapes, {cols, rows}, known, canvasWidth, canvasHeight, true);
+            ASSERT_TRUE(p.fits) << cols << " by " << rows;
+            ASSERT_EQ(faults(keys, p.layout, p.grid.cols, p.grid.rows), "") << cols << " by " << rows;
+            for (const termkit::Face& f : p.layout.faces)
+                ASSERT_LT(p.top + f.rows.last, rows - 1) << "a face on the hint's row, " << cols << " by " << rows;
+            for (const termkit::Label& label : p.layout.labels)
+                for (const termkit::Line& line : label.lines)
+                    ASSERT_LT(p.top + line.row, rows - 1) << "'" << line.text << "' on the hint's row";
+        }
+    }
+    // Where the bottom row is free, the keypad is placed as without the hint.
+    termkit::Placement with = termkit::place(shapes, {80, 24}, known, canvasWidth, canvasHeight, true);
+    EXPECT_EQ(with.grid.rows, 24);
+    EXPECT_EQ(with.top, 0);
 }
 
 // At 80 by 25 a row's point falls in the strip between the half-height

@@ -57,6 +57,11 @@ class NoMouse(NamedTuple):
 NO_MOUSE = {
     "no_mouse_dumb": NoMouse("dumb", ["--terminal"], "calculator: cannot show the keypad in the terminal: "
                              "the terminal type 'dumb' cannot move the cursor\n"),
+    # Named as any value in a message is: the bytes that are no printable
+    # ASCII written out, never sent to the terminal.
+    "unknown_with_control_bytes": NoMouse("\x1b[2Jvt\x07", ["--terminal"],
+                                          "calculator: cannot show the keypad in the terminal: "
+                                          "the terminal type '\\x1b[2Jvt\\x07' is not known\n"),
     "window_only_no_display": NoMouse("tmux-256color", ["--window"], "calculator: cannot open the display\n"),
 }
 
@@ -101,6 +106,22 @@ def test_too_small_at_start(calculator):
         p.wait_keypad()
         p.keys("C-c")
         expect_status(p.result(), -signal.SIGINT)
+
+
+def test_keys_press_nothing_while_too_small(calculator):
+    # While only the size needed shows, the keys that move the focus and
+    # press move no hidden focus and press nothing; Escape still leaves, as
+    # the message says (Ctrl-C and Ctrl-Z are signals, as ever).
+    with Pane(calculator, 60, 20, ["--terminal"], term="xterm-256color") as p:
+        message = "to show the keypad (it is 60 by 20). Escape leaves; calculator --line lists the buttons instead."
+        p.wait_for("the size needed, Escape and --line", lambda s: message in " ".join(screen_text(s).split()))
+        p.keys("Tab", "Down")
+        p.type("x^")
+        p.keys("Enter", "Escape")
+        result = p.result()
+        expect_status(result, 0)
+        assert p.lines() == [], f"output after keys on too small a terminal: {p.lines()}"
+        p.expect_restored(result)
 
 
 def test_resize_during_flash(calculator):

@@ -15,8 +15,8 @@ from dataclasses import dataclass, field
 
 import pytest
 
-from terminal_pane import (BRIGHT_RED, KEY, KEYS, Grid, Pane, expect_status, keypad_faults, press_cell, run_dialog,
-                           screen_text, span)
+from terminal_pane import (BRIGHT_RED, KEY, KEYS, Grid, Pane, expect_status, keypad_faults, label_lines, press_cell,
+                           run_dialog, screen_text, span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -46,20 +46,31 @@ def label_start(screen, grid, key):
     return None
 
 
+def bracket_faults(screen, cells, what):
+    """What is wrong with the brackets of the face on cells: a '[' on the
+    column just left of it and a ']' just right of it, on every row."""
+    c0, c1, r0, r1 = span(cells)
+    return [f"{what}: row {r} shows {screen[r][c0 - 1].ch!r} and {screen[r][c1 + 1].ch!r} beside it, not brackets"
+            for r in range(r0, r1 + 1) if (screen[r][c0 - 1].ch, screen[r][c1 + 1].ch) != ("[", "]")]
+
+
 def focus_faults(screen, grid, label):
-    """What is wrong with the focus shown on the face of label: its cells in
-    one style of their own, unlike every other face's, which all look alike."""
+    """What is wrong with the focus shown on the face of label, in colour:
+    its cells, label included, in bold normal video between brackets, unlike
+    every other face's, which all look alike."""
     focused = grid.face(KEY[label])
     others = set().union(*(grid.face(k) for k in KEYS if k.label != label))
     mine, theirs = styles(screen, focused), styles(screen, others)
     faults = []
     if len(mine) != 1:
         faults.append(f"the focused face's cells in {len(mine)} styles")
+    elif not any(cell.bold and not cell.reverse for cell in (screen[r][c] for c, r in focused)):
+        faults.append(f"the focused face in {mine}, not in bold normal video")
     if len(theirs) != 1:
         faults.append(f"the other faces' cells in {len(theirs)} styles")
     if mine & theirs:
         faults.append(f"the focused face looks like the others: {mine & theirs}")
-    return faults
+    return faults + bracket_faults(screen, focused, f"the focused {label}")
 
 
 def wait_focus(p, grid, label):
@@ -103,6 +114,7 @@ class Moves:
     id: str
     keys: list            # tmux key names, Typed letters, or the bytes a terminal sends
     focus: str
+    cols: int = 80        # the terminal's width: 72 columns take a grid of 70, a column in
 
 
 MOVES = [
@@ -116,6 +128,7 @@ MOVES = [
     Moves("arrow_first", ["Left"], "Add(+)"),
     Moves("typed_prefix", [Typed("Ma")], "Matrix"),
     Moves("typed_capitals", [Typed("TR")], "Triangle Prop"),
+    Moves("keypad_a_column_in", ["Tab", "Down"], "e^x", cols=72),
 ]
 
 
@@ -130,8 +143,9 @@ def send(p, key):
 
 @pytest.mark.parametrize("case", MOVES, ids=[m.id for m in MOVES])
 def test_keys_move_the_focus(calculator, case):
-    with Pane(calculator, 80, 24, ["--terminal"]) as p:
-        grid = p.wait_keypad()
+    with Pane(calculator, case.cols, 24, ["--terminal"]) as p:
+        grid = p.wait_keypad(full=case.cols == 80)
+        assert (grid.left > 0) == (case.cols == 72), f"the keypad on {grid} at {case.cols} columns"
         col, row, visible = p.cursor()
         assert not visible, f"the cursor is shown at {col},{row} before any key"
         for key in case.keys:
@@ -223,40 +237,54 @@ class OneColour:
     id: str
     term: str
     env: dict = field(default_factory=dict)
-    rows: int = 24
+    cols: int = 80
     mouse: bool = True
 
 
 ONE_COLOUR = [
     OneColour("no_color", "tmux-256color", {"NO_COLOR": "1"}),
-    OneColour("monochrome_terminal", "xterm-mono"),
-    # No mouse in its description: the keypad by keyboard, the hint on the
-    # bottom line, below the keypad's 24 rows.
-    OneColour("vt100_without_a_mouse", "vt100", rows=25, mouse=False),
+    # The smallest terminal the keypad takes whole, where labels of 7 and 8
+    # letters ("Inverse", "Quad Eqn") fill their faces to the edge cells.
+    OneColour("monochrome_terminal_70_columns", "xterm-mono", cols=70),
+    # No mouse in its description (as Debian's serial console): the keypad by
+    # keyboard, the hint on the bottom line, which the keypad leaves free.
+    OneColour("vt220_without_a_mouse", "vt220", mouse=False),
 ]
+
+
+def one_colour_faults(screen, grid):
+    """What is wrong with the waiting keypad in one colour: every face between
+    brackets on every row, its label whole on its own cells, and nothing in
+    reverse video or colour."""
+    faults = [f"a cell in reverse video or colour at {c},{r}" for r, row in enumerate(screen)
+              for c, cell in enumerate(row) if cell.reverse or cell.fg is not None or cell.bg is not None][:1]
+    for key in KEYS:
+        cells = grid.face(key)
+        faults += bracket_faults(screen, cells, key.label)
+        c0, c1, r0, r1 = span(cells)
+        shown = ["".join(screen[r][c].ch for c in range(c0, c1 + 1)) for r in range(r0, r1 + 1)]
+        faults += [f"{key.label}: {line!r} not on its face, which shows {shown}"
+                   for line in label_lines(key, cells) if not any(line in text for text in shown)]
+    return faults
 
 
 @pytest.mark.parametrize("case", ONE_COLOUR, ids=[c.id for c in ONE_COLOUR])
 def test_one_colour(calculator, case):
     # The faces between brackets in normal video, the focused one in reverse
     # video, the flash in reverse video: no colour anywhere.
-    with Pane(calculator, 80, case.rows, ["--terminal"], term=case.term, env=case.env) as p:
-        grid = Grid(80, 24)
+    with Pane(calculator, case.cols, 24, ["--terminal"], term=case.term, env=case.env) as p:
+        grid = Grid(case.cols, 24)
         faces = {k.label: grid.face(k) for k in KEYS}
-
-        labels = [line for k in KEYS for line in k.label.split(" ")]
+        found = {}
 
         def waiting(screen):
-            text = screen_text(screen)
-            return "[" in text and all(line in text for line in labels)
+            found["faults"] = one_colour_faults(screen, grid)
+            return not found["faults"]
 
-        screen = p.wait_for("the keypad between brackets", waiting)
-        assert not any(cell.reverse or cell.fg is not None or cell.bg is not None
-                       for row in screen for cell in row), "colour or reverse video while waiting"
-        for label, cells in faces.items():
-            c0, c1, r0, r1 = span(cells)
-            edges = {screen[r][c].ch for r in range(r0, r1 + 1) for c in (c0, c1)}
-            assert edges <= set("[]") | set(label), f"{label}: its edges show {edges}, not brackets"
+        try:
+            screen = p.wait_for("the keypad between brackets", waiting)
+        except AssertionError as e:
+            raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", []))) from None
         bottom = "".join(c.ch for c in screen[-1]).strip()
         if case.mouse:
             assert bottom == "", f"a hint on the bottom line of a terminal with a mouse: {bottom!r}"
@@ -271,6 +299,22 @@ def test_one_colour(calculator, case):
         assert (col, row) == label_start(p.screen(), grid, KEY["Sub(-)"]), f"the cursor at {col},{row}"
         p.keys("Enter")
         result = run_dialog(p, ["5", "3"], ["Enter first number", "5", "Enter second number", "3", "Difference is2"])
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+@pytest.mark.parametrize("side", ["left", "right"])
+def test_a_bracket_presses_its_face(calculator, side):
+    # The brackets stand on the blank columns beside a face, as part of the
+    # button a person sees: a press on one presses that button.
+    with Pane(calculator, 80, 24, ["--terminal"], term="xterm-mono") as p:
+        grid = Grid(80, 24)
+        cells = grid.face(KEY["Add(+)"])
+        p.wait_for("the keypad between brackets", lambda s: not one_colour_faults(s, grid))
+        c0, c1, r0, _ = span(cells)
+        p.click(c0 - 1 if side == "left" else c1 + 1, r0)
+        p.wait_flash("Add(+) flashing in reverse video", cells, "reverse")
+        result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
         p.expect_restored(result)
 
@@ -325,15 +369,30 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
         for label in ("n!", "Div(/)", "Add(+)"):
             col, row = press_cell(grid, KEY[label], "centre")
             p.send(x10(col, row) + x10(col, row, button=3))
-        screen = p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
+        p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
+        # The hint's row is no part of the keypad: a press on it is none.
+        p.send(sgr(150, 29) + sgr(150, 29, release=True))
         settle(p)
         assert not any(cell.bg == BRIGHT_RED for row in p.screen() for cell in row), "a face flashed"
-        # The keypad, a row shorter for the hint, still takes SGR presses.
-        grid = p.wait_keypad(full=False)
+        # The keypad, whole above the hint, still takes SGR presses.
+        grid = p.wait_keypad()
         col, row = press_cell(grid, KEY["n!"], "centre")
         p.send(sgr(col, row) + sgr(col, row, release=True))
         wait_flash(p, grid, "n!")
         result = run_dialog(p, ["3"], ["Enter the value of n", "3", "Factorial of n", "6"])
+        expect_status(result, 0)
+        p.expect_restored(result)
+
+
+def test_x10_reports_reach_223_columns(calculator):
+    # Up to 223 columns X10 names every one (the last as the byte 255): its
+    # reports press as SGR ones do, with no hint.
+    with Pane(calculator, 223, 30, ["--terminal"]) as p:
+        grid = p.wait_keypad()
+        col, row = press_cell(grid, KEY["n!"], "last")
+        p.send(x10(col, row) + x10(col, row, button=3))
+        wait_flash(p, grid, "n!")
+        result = run_dialog(p, ["4"], ["Enter the value of n", "4", "Factorial of n", "24"])
         expect_status(result, 0)
         p.expect_restored(result)
 

@@ -221,7 +221,8 @@ def flash_colour_run(calculator, term, colours, terminfo):
         key = KEY["Prime"]
         if colours == "reverse":
             c0, c1, r0, r1 = span(grid.face(key))
-            p.wait_for("the keypad between brackets", lambda s: s[r0][c0].ch == "[" and s[r0][c1].ch == "]")
+            p.wait_for("the keypad between brackets",
+                       lambda s: s[r0][c0 - 1].ch == "[" and s[r0][c1 + 1].ch == "]")
         else:
             grid = p.wait_keypad()
         col, row = press_cell(grid, key, "centre")
