@@ -63,8 +63,10 @@ test_packages=(python3 python3-pytest python3-mpmath python3-pil libgtest-dev go
                qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
-# The web page: what building it and what its browser tests need.
-web_packages=(cmake make emscripten python3)
+# The web page: what building it and what its browser tests need (GMP and
+# MPFR for its accuracy report are built from Debian's sources: apt-get
+# source, dpkg-source and the autotools).
+web_packages=(cmake make emscripten python3 autoconf automake libtool dpkg-dev)
 browser_packages=(chromium chromium-driver python3-selenium)
 # The page's audit runs axe-core, which npm installs; Debian's npm unless an
 # npm is there already (one that came with Node.js, which Debian's conflicts
