@@ -3,6 +3,7 @@
 #include "app/keypad.h"
 #include "app/keypad_icon.h"
 #include "app/options.h"
+#include "app/report.h"
 #include "app/streams.h"
 #include "common/keywait.h"
 #include "platform/kit.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
     console::setTerminalKeyWait(keywait::terminalKey);
     static const std::array<canvas::Button, keypad::count> named = byName();
     canvas::setApplication({"calculator", keypad::iconPixels, keypad::iconSize, named});
-    options::handle(argc, argv);
+    if (options::handle(argc, argv).accuracy)
+        report::enable();
     canvas::initCanvas("Calculator", 500, 700);
     using keypad::keys;
     const std::array<int, keypad::count> order = keypad::creationOrder();
@@ -73,9 +75,13 @@ int main(int argc, char** argv)
         for (int i = 0; i < keypad::count; ++i) {
             if (keypad::hits(keys[i], cx, cy)) {
                 flash(byTest[i]->face, keys[i].closePause);
+                report::dialogStarts(keys[i].label);
                 keys[i].dialog();
             }
         }
     }
-    return 0;
+    // The accuracy report, the dialog's output complete: here rather than
+    // as the program ends, since in the page the report waits for its
+    // reference, which the handlers of the end cannot.
+    return report::finish() ? 0 : 1;
 }

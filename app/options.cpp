@@ -33,6 +33,22 @@ constexpr const char* keys =
     "to the next button whose label starts with them; Enter or Space presses the\n"
     "button with the focus; Escape ends without a dialog.\n";
 
+constexpr const char* accuracyHelp =
+    "\n"
+    "The accuracy report: the calculator's own series carry truncation errors, on\n"
+    "purpose. With --accuracy, once the dialog has ended (at the Matrix key wait,\n"
+    "before the key), one line on standard error for each number it computed and\n"
+    "printed: the printed value, the true value to six significant digits (more\n"
+    "where the six agree, with the held value to as many), the relative error (the\n"
+    "absolute error where the true value is 0), the error in ulps, and what made\n"
+    "it. An ulp is the gap between neighbouring numbers of the type that held the\n"
+    "result (double or float) where the true value lies.\n"
+    "  $ printf '89\\n' | calculator --press cos --accuracy 2>&1 >/dev/null\n"
+    "  calculator: Cosine of x: printed 0.0175601, true 0.0174524, relative error\n"
+    "  +6.2e-03 (5.8e+04 ulp of a float); the square root of 1 - sin^2 by the\n"
+    "  logarithm's and the exponential's series, stored as a float; the\n"
+    "  logarithm's series falls short for a radicand this small, below about 0.001\n";
+
 constexpr const char* statusHelp =
     "\n"
     "Exit status: 0 after the dialog, or after a press on no button or Escape;\n"
@@ -92,13 +108,15 @@ std::string optionLine(const std::string& name, const std::string& help)
     return out + "\n";
 }
 
-// The options the program answers itself, in the help's order after the
-// kits' options. An option of the program's own sits beside these; the
-// kits' options come from the table of kits.
+// The program's own options, in the help's order after the kits' options
+// (which come from the table of kits): each either answers (writes its
+// text and ends the program) or sets what the run asks for besides its kit,
+// and goes with any kit's option.
 struct ProgramOption {
     const char* name;
     const char* help;
     std::string (*answer)();
+    bool options::Run::*setting;
 };
 
 std::string help();
@@ -109,9 +127,12 @@ std::string versionText()
 }
 
 const ProgramOption programOptions[] = {
-    {"--list", "list the buttons with their numbers and exit", canvas::buttonList},
-    {"--help", "display this help and exit", help},
-    {"--version", "output version information and exit", versionText},
+    {"--accuracy",
+     "after the dialog, report on standard error the true value and the error of each number it computed",
+     nullptr, &options::Run::accuracy},
+    {"--list", "list the buttons with their numbers and exit", canvas::buttonList, nullptr},
+    {"--help", "display this help and exit", help, nullptr},
+    {"--version", "output version information and exit", versionText, nullptr},
 };
 
 std::string help()
@@ -126,10 +147,12 @@ std::string help()
     for (const canvas::KitExample& e : canvas::kitExamples())
         text += "  " + std::string(e.command) + "\n      " + e.help + "\n";
     text += "  calculator --list\n      the buttons, one a line, with their numbers\n";
+    text += "  printf '89\\n' | calculator --press cos --accuracy\n"
+            "      the cosine of 89 degrees, then its true value and error\n";
     std::string environment = canvas::environmentHelp();
     if (!environment.empty())
         text += "\nEnvironment:\n" + environment;
-    return text + statusHelp;
+    return text + accuracyHelp + statusHelp;
 }
 
 // The long options getopt_long reads: the kits' first, then the program's,
@@ -216,8 +239,9 @@ std::vector<const char*> programOptionNames()
     return names;
 }
 
-void handle(int argc, char** argv)
+Run handle(int argc, char** argv)
 {
+    Run run;
     const std::vector<canvas::KitOption> kitOptions = canvas::kitOptions();
     const LongOptions longOptions(kitOptions);
     const ProgramOption* answering = nullptr;
@@ -235,8 +259,11 @@ void handle(int argc, char** argv)
             usageError(refusal(value, longOptions, argv[optind - 1]));
         const std::size_t index = LongOptions::index(value);
         if (index >= kitOptions.size()) {
-            if (!answering)
-                answering = &programOptions[index - kitOptions.size()];
+            const ProgramOption& o = programOptions[index - kitOptions.size()];
+            if (o.setting)
+                run.*o.setting = true;
+            else if (!answering)
+                answering = &o;
             continue;
         }
         const canvas::KitOption* o = &kitOptions[index];
@@ -255,10 +282,11 @@ void handle(int argc, char** argv)
     if (answering)
         answer(answering->answer());
     if (!chosen)
-        return;
+        return run;
     std::string why = canvas::chooseKit(chosen->option, argument);
     if (!why.empty())
         console::fail(2, why);
+    return run;
 }
 
 } // namespace options

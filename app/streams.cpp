@@ -1,5 +1,6 @@
 #include "app/streams.h"
 
+#include "app/report.h"
 #include "common/console.h"
 #include "common/fail.h"
 #include "platform/kit.h"
@@ -45,6 +46,9 @@ void checkOutput()
     bool ok = error == 0;
     if (!ok)
         console::warn(std::string("write error: ") + std::strerror(error));
+    // The accuracy report, after the dialog's output, on standard error.
+    if (!report::finish())
+        ok = false;
     if (!canvas::finishOutput())
         ok = false;
     if (!ok)

@@ -13,7 +13,9 @@ void reopenClosedDescriptors();
 // Called next: however the program ends through exit, standard output (the
 // console's buffer and C stdout) and the kit's own output are flushed and
 // checked; a failure writes "calculator: write error: <reason>" on standard
-// error and makes the exit status 1.
+// error and makes the exit status 1. The accuracy report (app/report.h),
+// when the run has not written it yet, is written in between, and a report
+// that cannot be written in full makes the status 1 too.
 void checkOutputAtExit();
 
 } // namespace streams

@@ -15,7 +15,9 @@ usage: /usr/bin/python3 bench/web_page.py [--rounds N] [--build DIR] [--scale S]
   less the flash's pauses (500 and 200 ms): the program's own time. Target:
   the median within 20 ms.
 - Size: the page's WebAssembly and JavaScript compressed with gzip -9.
-  Target: at most 200 KB (200 * 1024 bytes).
+  Target: at most 200 KB (200 * 1024 bytes). The accuracy report's
+  reference, fetched only when its box is ticked, is shown apart, with no
+  target.
 
 The exit status is 0 when every target is met, 1 when one is not. The
 machine's load falls on both pages alike; the ratios are what counts.
@@ -41,6 +43,7 @@ SIZE_TARGET = 200 * 1024
 LOAD_TARGET = 1.2
 PRESS_TARGET_MS = 20.0
 PAGE_CODE = ("calculator.wasm", "calculator.js", "page.js")
+REFERENCE_CODE = ("accuracy.wasm", "accuracy.js")
 
 # The first animation frame after each label drawn: the last one is the
 # frame that shows the whole keypad.
@@ -55,9 +58,9 @@ FRAME_PROBE = """
 """
 
 
-def sizes(page):
+def sizes(page, names=PAGE_CODE):
     out = {}
-    for name in PAGE_CODE:
+    for name in names:
         data = (page / name).read_bytes()
         out[name] = (len(data), len(gzip.compress(data, 9)))
     return out
@@ -135,6 +138,9 @@ def main():
     print(f"  {'together':<28} {total:8d} compressed = {total / 1024:.1f} KB"
           f" (target {SIZE_TARGET // 1024} KB): {'met' if total <= SIZE_TARGET else 'NOT MET'}")
     ok &= total <= SIZE_TARGET
+    print("Fetched only when the accuracy report is asked for (gzip -9):")
+    for name, (raw, packed) in sizes(page, REFERENCE_CODE).items():
+        print(f"  {name:<28} {raw:8d} bytes, {packed:8d} compressed")
 
     folder = folder_with_minimal(page, keys)
     server = web_page.Server(folder)

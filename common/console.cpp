@@ -157,6 +157,9 @@ struct ConsoleStreams {
 
 ConsoleStreams active{&standardInput(), &standardOutput(), {}};
 
+// Told of every read and write while set (console::record).
+console::Recorder* recorder = nullptr;
+
 bool isSpace(int c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -165,11 +168,12 @@ bool isSpace(int c)
 // What every read does first, as the standard stream's sentry: after a
 // failure or the end of input it fails and takes nothing; otherwise it skips
 // white space, and fails at the end of input. True when a character is
-// there to read.
-[[gnu::always_inline]] inline bool startRead(Cursor& at)
+// there to read; false, with how it ended, when not.
+[[gnu::always_inline]] inline bool startRead(Cursor& at, console::ReadOutcome& how)
 {
     if (active.state.failed || active.state.ended) {
         active.state.failed = true;
+        how = console::ReadOutcome::skipped;
         return false;
     }
     int c;
@@ -178,6 +182,7 @@ bool isSpace(int c)
     if (c < 0) {
         active.state.failed = true;
         active.state.ended = true;
+        how = console::ReadOutcome::ended;
         return false;
     }
     return true;
@@ -306,7 +311,7 @@ bool readShort(Cursor& at, T& v)
 // no digit after it, store 0 and fail. (Apart from readFloat, which reads
 // short numbers without the room a long one takes.)
 template <typename T>
-[[gnu::noinline]] void scanFloat(T& v)
+[[gnu::noinline]] console::ReadOutcome scanFloat(T& v)
 {
     Cursor at(*active.input);
     numbertext::Decimal d;
@@ -371,26 +376,80 @@ template <typename T>
     d.exponent = std::clamp(exponent, -largest, largest);
     d.leading = leading;
 
+    console::ReadOutcome how = console::ReadOutcome::number;
     if (!complete) {
         v = 0;
         active.state.failed = true;
+        how = console::ReadOutcome::noNumber;
     } else if (!numbertext::toValue(d, v)) {
         v = negative ? -std::numeric_limits<T>::max() : std::numeric_limits<T>::max();
         active.state.failed = true;
+        how = console::ReadOutcome::largest;
     }
     endRead(at, c, afterDigit);
+    return how;
 }
 
 template <typename T>
-void readFloat(T& v)
+console::ReadOutcome readFloat(T& v)
 {
     Cursor at(*active.input);
-    if (!startRead(at))
-        return at.done();
-    if (!readShort(at, v)) {
+    console::ReadOutcome how;
+    if (!startRead(at, how)) {
         at.done();
-        scanFloat(v);
+        return how;
     }
+    if (readShort(at, v))
+        return console::ReadOutcome::number;
+    at.done();
+    return scanFloat(v);
+}
+
+// An int: an optional sign and decimal digits, every one of them taken. No
+// digit stores 0 and fails; a number beyond the int range stores the
+// largest int of its sign and fails.
+console::ReadOutcome readInt(int& v)
+{
+    Cursor at(*active.input);
+    console::ReadOutcome how;
+    if (!startRead(at, how)) {
+        at.done();
+        return how;
+    }
+    int c = at.peek();
+    const bool negative = takeSign(at, c);
+    // The digits' value while it stays below 2^32, beyond every int.
+    std::uint64_t magnitude = 0;
+    bool digits = false;
+    for (unsigned digit; (digit = static_cast<unsigned>(c - '0')) < 10; at.take(), c = at.peek()) {
+        digits = true;
+        if (magnitude < (std::uint64_t(1) << 32))
+            magnitude = magnitude * 10 + digit;
+    }
+    const std::uint64_t largest = negative ? std::uint64_t(1) << 31 : std::numeric_limits<int>::max();
+    how = console::ReadOutcome::number;
+    if (!digits) {
+        v = 0;
+        active.state.failed = true;
+        how = console::ReadOutcome::noNumber;
+    } else if (magnitude > largest) {
+        v = negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        active.state.failed = true;
+        how = console::ReadOutcome::largest;
+    } else {
+        // In 64 bits, where -2^31 needs no care.
+        const std::int64_t value = static_cast<std::int64_t>(magnitude);
+        v = static_cast<int>(negative ? -value : value);
+    }
+    endRead(at, c, digits);
+    return how;
+}
+
+// A double in the standard stream's default format.
+void writeGeneral6(double v)
+{
+    OutputBuffer& out = *active.output;
+    out.commit(numbertext::general6(v, out.reserve(numbertext::maxLength)));
 }
 
 // The key wait on a terminal, as the application handed it over.
@@ -410,47 +469,25 @@ bool readsStandardInput()
     return active.input == &standardInput();
 }
 
-// An int: an optional sign and decimal digits, every one of them taken. No
-// digit stores 0 and fails; a number beyond the int range stores the
-// largest int of its sign and fails.
 void read(int& v)
 {
-    Cursor at(*active.input);
-    if (!startRead(at))
-        return at.done();
-    int c = at.peek();
-    const bool negative = takeSign(at, c);
-    // The digits' value while it stays below 2^32, beyond every int.
-    std::uint64_t magnitude = 0;
-    bool digits = false;
-    for (unsigned digit; (digit = static_cast<unsigned>(c - '0')) < 10; at.take(), c = at.peek()) {
-        digits = true;
-        if (magnitude < (std::uint64_t(1) << 32))
-            magnitude = magnitude * 10 + digit;
-    }
-    const std::uint64_t largest = negative ? std::uint64_t(1) << 31 : std::numeric_limits<int>::max();
-    if (!digits) {
-        v = 0;
-        active.state.failed = true;
-    } else if (magnitude > largest) {
-        v = negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-        active.state.failed = true;
-    } else {
-        // In 64 bits, where -2^31 needs no care.
-        const std::int64_t value = static_cast<std::int64_t>(magnitude);
-        v = static_cast<int>(negative ? -value : value);
-    }
-    endRead(at, c, digits);
+    const ReadOutcome how = readInt(v);
+    if (recorder) [[unlikely]]
+        recorder->read(v, how);
 }
 
 void read(float& v)
 {
-    readFloat(v);
+    const ReadOutcome how = readFloat(v);
+    if (recorder) [[unlikely]]
+        recorder->read(v, how);
 }
 
 void read(double& v)
 {
-    readFloat(v);
+    const ReadOutcome how = readFloat(v);
+    if (recorder) [[unlikely]]
+        recorder->read(v, how);
 }
 
 int readCharacter()
@@ -471,6 +508,8 @@ void setTerminalKeyWait(TerminalKeyWait wait)
 int waitKey()
 {
     flush();
+    if (recorder)
+        recorder->keyWait();
     // On a terminal, wait for a fresh key press: anything left over from the
     // last typed line does not count as the key.
     if (readsStandardInput() && terminalKeyWait) {
@@ -489,6 +528,8 @@ ReadState readState()
 
 void text(std::string_view s)
 {
+    if (recorder) [[unlikely]]
+        recorder->wrote(s);
     OutputBuffer& out = *active.output;
     const std::size_t n = s.size();
     if (n > OutputBuffer::size)
@@ -502,6 +543,8 @@ void text(std::string_view s)
 
 void text(char c)
 {
+    if (recorder) [[unlikely]]
+        recorder->wrote(std::string_view(&c, 1));
     OutputBuffer& out = *active.output;
     char* at = out.reserve(1);
     *at = c;
@@ -521,12 +564,22 @@ void endline()
 
 void number(double v)
 {
-    OutputBuffer& out = *active.output;
-    out.commit(numbertext::general6(v, out.reserve(numbertext::maxLength)));
+    if (recorder) [[unlikely]]
+        recorder->wrote(v);
+    writeGeneral6(v);
+}
+
+void number(float v)
+{
+    if (recorder) [[unlikely]]
+        recorder->wrote(v);
+    writeGeneral6(v);
 }
 
 void number(int v)
 {
+    if (recorder) [[unlikely]]
+        recorder->wrote(v);
     OutputBuffer& out = *active.output;
     out.commit(numbertext::decimal(v, out.reserve(numbertext::maxLength)));
 }
@@ -534,6 +587,16 @@ void number(int v)
 bool flush()
 {
     return active.output->flush();
+}
+
+Recorder* record(Recorder* r)
+{
+    return std::exchange(recorder, r);
+}
+
+Recorder* recording()
+{
+    return recorder;
 }
 
 // What a Redirect puts in place of the console's streams (the bytes to read,

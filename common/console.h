@@ -82,7 +82,8 @@ void line(std::string_view s);
 void endline();
 
 void number(double v);
-inline void number(float v) { number(static_cast<double>(v)); }
+// Written as its value widened to double.
+void number(float v);
 void number(int v);
 
 // Writes out what standard output holds; false once a write to it has
@@ -116,6 +117,40 @@ void askInline(std::string_view prompt, T&... values)
     text(prompt);
     read(values...);
 }
+
+// --- A record of the run ----------------------------------------------------
+
+// What one read did: formed a number; formed none (stored 0); met a number
+// beyond its type's range (stored the type's largest value of that sign);
+// met the end of input before any number; or took nothing because an
+// earlier read had failed or met the end. The last three leave the
+// variable as it was; every one but the first fails the input.
+enum class ReadOutcome { number, noNumber, largest, ended, skipped };
+
+// Told of every number the console reads and every number and text it
+// writes, in order, and of the key wait, while one is set: the record of
+// the run behind the accuracy report. Nothing is told while none is set,
+// which costs the console one test of a pointer per read and write.
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+    // The variable as the read left it.
+    virtual void read(int v, ReadOutcome how) = 0;
+    virtual void read(float v, ReadOutcome how) = 0;
+    virtual void read(double v, ReadOutcome how) = 0;
+    virtual void wrote(int v) = 0;
+    virtual void wrote(float v) = 0;
+    virtual void wrote(double v) = 0;
+    virtual void wrote(std::string_view text) = 0;
+    // The key wait, once standard output has been written out: nothing
+    // the dialog writes comes after it.
+    virtual void keyWait() = 0;
+};
+
+// Sets the recorder (nullptr: none); returns the one set before.
+Recorder* record(Recorder* recorder);
+// The recorder set, or nullptr.
+Recorder* recording();
 
 // --- Other bytes, for the tests, the fuzzer and the benchmarks ----------
 

@@ -6,7 +6,8 @@
 
 namespace console {
 
-// Flushes standard output, then waits for one key.
+// Flushes standard output and tells the console's recorder, if one is set
+// (console::record), then waits for one key.
 //
 // On a terminal: one fresh key press, without echo and without Enter; what is
 // left of the last typed line does not count. The terminal's modes are put

@@ -54,17 +54,19 @@ cd "$(dirname "$0")/.." || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # What building and running need, then what the tests need besides.
-run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libatk1.0-dev libatk-bridge2.0-dev)
-test_packages=(python3 python3-pytest python3-pil libgtest-dev googletest libbenchmark-dev
-               xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxdamage-dev tmux xterm
+run_packages=(cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev libatk1.0-dev libatk-bridge2.0-dev)
+test_packages=(python3 python3-pytest python3-mpmath python3-pil libgtest-dev googletest libbenchmark-dev
+               xvfb xdotool x11-utils x11-xserver-utils xauth libxtst-dev libxext-dev libxdamage-dev tmux python3-pyte xterm
                dbus-daemon at-spi2-core python3-pyatspi bash-completion
                clang libclang-rt-14-dev valgrind groff
                build-essential debhelper dpkg-dev file desktop-file-utils lintian devscripts appstream e2fsprogs
                qemu-user g++-s390x-linux-gnu g++-i686-linux-gnu)
 packages=("${run_packages[@]}")
 [ "$mode" = run ] || packages+=("${test_packages[@]}")
-# The web page: what building it and what its browser tests need.
-web_packages=(cmake make emscripten python3)
+# The web page: what building it and what its browser tests need (GMP and
+# MPFR for its accuracy report are built from Debian's sources: apt-get
+# source, dpkg-source and the autotools).
+web_packages=(cmake make emscripten python3 autoconf automake libtool dpkg-dev)
 browser_packages=(chromium chromium-driver python3-selenium)
 # The page's audit runs axe-core, which npm installs; Debian's npm unless an
 # npm is there already (one that came with Node.js, which Debian's conflicts

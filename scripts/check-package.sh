@@ -304,7 +304,8 @@ check_install() {
 }
 
 # The installed program, run as a person would: the command line answered
-# without a display; without a display the keypad says so and fails; under
+# without a display; the accuracy report from its installed module; without a
+# display the keypad says so and fails; under
 # Xvfb the window has the program's class and a press on "Add(+)" runs the
 # addition.
 run_installed() {
@@ -321,6 +322,15 @@ run_installed() {
   [ "$status" -eq 2 ] && [ "$err" = "calculator: unrecognized option '--bogus'
 Try 'calculator --help' for more information." ] || fail "package: calculator --bogus gave status $status and '$err'"
   pass "command line: --version, --help and a bad option answered without a display"
+
+  # The accuracy report, from the module installed with the program.
+  out=$(printf '89\n' | env -u DISPLAY calculator --press cos --accuracy 2>&1 >/dev/null)
+  status=$?
+  if [ "$status" -eq 0 ] && [[ "$out" == "calculator: Cosine of x: printed 0.0175601, true 0.0174524, "* ]]; then
+    pass "--accuracy: the report from the installed module"
+  else
+    fail "package: calculator --press cos --accuracy gave status $status and '$out'"
+  fi
 
   # No display and no terminal: one line saying so (its wording is the
   # program's), status 1.

@@ -24,8 +24,9 @@ import pytest
 REPO = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = REPO / "scripts" / "bootstrap.sh"
 AXE = REPO / "tests" / "web" / "axe"
-RUN_PACKAGES = "cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libatk1.0-dev libatk-bridge2.0-dev"
-WEB_PACKAGES = "cmake make emscripten python3"
+RUN_PACKAGES = ("cmake g++ make pkg-config libfltk1.3-dev libncurses-dev libpng-dev libmpfr-dev"
+                " libatk1.0-dev libatk-bridge2.0-dev")
+WEB_PACKAGES = "cmake make emscripten python3 autoconf automake libtool dpkg-dev"
 USAGE = "Usage: bash scripts/bootstrap.sh [run|test|web]\n"
 MISSING = "bootstrap.sh: these Debian packages are missing: "
 STAGES = ["main build", "main tests", "release build", "release tests",

@@ -73,6 +73,10 @@ CASES = [
     Case(["--window", "--terminal"], 2, "", usage_error("options '--window' and '--terminal' cannot be used together")),
     Case(["--help", "--window", "--terminal"], 2, "",
          usage_error("options '--window' and '--terminal' cannot be used together")),
+    Case(["--accuracy", "--help"], 0, HELP, ""),
+    Case(["--accuracy", "--bogus"], 2, "", unrecognized("--bogus")),
+    Case(["--accuracy=yes"], 2, "", usage_error("option '--accuracy' doesn't allow an argument")),
+    Case(["--accuracy", "extra"], 2, "", operand("extra")),
 ]
 
 
@@ -111,6 +115,9 @@ WINDOW_PROGRAM_RUNS = [
 SCRIPTED_PROGRAM_RUNS = [
     Run([], 0, *ADD),
     Run(["--"], 0, *ADD),
+    # The report needs no kit of its own, and changes no refusal.
+    Run(["--accuracy", "--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
+                                              "standard input and output are not a terminal\n"),
     Run(["--terminal"], 1, b"", "calculator: cannot show the keypad in the terminal: "
                                 "standard input and output are not a terminal\n"),
     Run(["--window"], 1, b"", "calculator: cannot open the display\n"),
@@ -140,7 +147,9 @@ HELP_LINES = [
     "      --terminal        show the keypad in the terminal, even with a display",
     "      --line            offer the buttons as a numbered list on the terminal",
     "      --press BUTTON    run BUTTON's dialog at once, without a keypad: a label",
+    "      --accuracy        after the dialog, report on standard error the true",
     "      --list            list the buttons with their numbers and exit",
+    "  printf '89\\n' | calculator --press cos --accuracy",
     "  calculator --line",
     "  printf '2\\n3\\n' | calculator --press x^n",
     "  calculator --list",

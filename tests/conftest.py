@@ -30,7 +30,7 @@ import shutil
 import pytest
 
 # The helpers report failures with assert, shown in full as in the tests.
-pytest.register_assert_rewrite("keypad", "procfs", "run_cases", "window_session", "terminal_pane")
+pytest.register_assert_rewrite("keypad", "procfs", "run_cases", "window_session", "terminal_pane", "pane_replay")
 
 import keypad  # noqa: E402
 import window_session  # noqa: E402

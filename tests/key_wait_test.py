@@ -19,6 +19,8 @@ checks:
   ignored;
 - a terminal hung up under the wait ends the run with "calculator: lost the
   terminal" and status 1, as a hang-up under the keypad does;
+- with the accuracy report, the report is on standard error before the wait
+  takes the terminal, and stays there whether a key or Ctrl-C ends it;
 
 and after every run the terminal's modes are exactly what they were before,
 and nothing else is on standard error.
@@ -80,7 +82,7 @@ def difference(got, want):
     return "; ".join(said)
 
 
-def shell(binary, click, report, stderr, ignored, job_control):
+def shell(binary, args, click, report, stderr, ignored, job_control):
     """The shell: runs in the pty's session, never returns. Without job
     control (as sh -c runs a command) the calculator stays in the shell's
     process group, which has no parent in the session: the kernel then
@@ -109,7 +111,7 @@ def shell(binary, click, report, stderr, ignored, job_control):
             env["KEYPAD_CLICK"] = "%d,%d" % click
             try:
                 os.dup2(os.open(stderr, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 2)
-                os.execve(binary, [binary], env)
+                os.execve(binary, [binary, *args], env)
             finally:
                 os._exit(127)
         try:
@@ -141,14 +143,14 @@ def shell(binary, click, report, stderr, ignored, job_control):
 class Terminal:
     """A pty whose shell runs one calculator; read and typed from here."""
 
-    def __init__(self, binary, folder, ignored=(), job_control=True):
+    def __init__(self, binary, folder, ignored=(), job_control=True, args=()):
         click = by_label("Matrix")
         self.stderr = os.path.join(folder, "stderr")
         report_r, report_w = os.pipe()
         self.shell_pid, self.master = pty.fork()
         if self.shell_pid == 0:
             os.close(report_r)
-            shell(binary, click, report_w, self.stderr, ignored, job_control)
+            shell(binary, args, click, report_w, self.stderr, ignored, job_control)
         os.close(report_w)
         self.report = report_r
         self.pending = b""
@@ -371,11 +373,40 @@ def hung_up(t):
     t.expect_end("exited", status=1, stderr=b"calculator: lost the terminal\n")
 
 
+# With the accuracy report, a product that wraps: the report's line comes
+# before the wait, and whatever ends the wait leaves it there.
+WRAPPING_INPUT = b"3\n1 1\n1 1\n65536\n65536\n"
+WRAPPED = (b"calculator: Matrix, row 1 column 1: printed 0, true %d, relative error -1.0e+00 (off by -%d); "
+           b"the 32-bit wraps of the products and their sum\n" % (65536 ** 2, 65536 ** 2))
+
+
+def reported_then(end):
+    def run(t):
+        t.type(WRAPPING_INPUT)
+        t.wait_until(lambda: b"The new matrix is:\r\n0 \r\n" in t.screen, "showed the product")
+        t.wait_until(t.raw, "took the terminal for the key wait")
+        with open(t.stderr, "rb") as f:
+            assert f.read() == WRAPPED, "the report is not there while the key is awaited"
+        end(t)
+    return run
+
+
+def report_then_key(t):
+    t.type(b"k")
+    t.expect_end("exited", status=0, stderr=WRAPPED)
+
+
+def report_then_ctrl_c(t):
+    t.type(b"\x03")
+    t.expect_end("signaled", signal=signal.SIGINT, stderr=WRAPPED)
+
+
 class Case(NamedTuple):
     name: str
     run: Callable
     ignored: tuple = ()         # signals ignored from the start
     job_control: bool = True
+    args: tuple = ()
 
 
 CASES = [
@@ -393,12 +424,14 @@ CASES = [
     Case("SIGHUP ignored from the start", ignored_hangup, ignored=(signal.SIGHUP,)),
     Case("the terminal hung up", hung_up),
     Case("the terminal hung up, SIGHUP ignored from the start", hung_up, ignored=(signal.SIGHUP,)),
+    Case("the accuracy report, then one key", reported_then(report_then_key), args=("--accuracy",)),
+    Case("the accuracy report, then Ctrl-C", reported_then(report_then_ctrl_c), args=("--accuracy",)),
 ]
 
 
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
 def test_key_wait(calculator_scripted, tmp_path, case):
-    t = Terminal(calculator_scripted, str(tmp_path), case.ignored, case.job_control)
+    t = Terminal(calculator_scripted, str(tmp_path), case.ignored, case.job_control, case.args)
     try:
         case.run(t)
     finally:

@@ -29,6 +29,10 @@ the table as it stands. A table with no case in it fails.
 
 The labels come from the keypad table the build writes (tests/keypad.py);
 "click" stays for the cases that pin the geometry itself.
+
+A sibling table may add keys of its own (parse's extra): each such line is
+kept as it stands, in case[key], a list. A run may be given arguments for
+the program (case["args"], none in a table).
 """
 
 import os
@@ -118,10 +122,11 @@ class Blocks(dict):
         self.where = {}
 
 
-def parse(path, keys=None):
+def parse(path, keys=None, extra=()):
     """The cases of one table, each a dict; "click" is the press as X,Y
     (from the keypad table for "press"), "blocks" the table's blocks.
-    keys: the keypad, else loaded when a case presses by label."""
+    keys: the keypad, else loaded when a case presses by label. extra: the
+    keys of a sibling table, each kept as a list of its lines."""
     cases = []
     blocks = Blocks()
     current = None
@@ -149,8 +154,12 @@ def parse(path, keys=None):
             if key == "case":
                 current = {"name": value.strip(), "where": where, "input": b"",
                            "output": b"", "status": 0, "click": None, "press": None,
-                           "stack": None, "timeout": 20, "blocks": blocks}
+                           "stack": None, "timeout": 20, "blocks": blocks, "args": []}
+                current.update((k, []) for k in extra)
                 cases.append(current)
+                continue
+            if current is not None and key in extra:
+                current[key].append(value)
                 continue
             if current is None or key not in KEYS:
                 raise SystemExit(f"{where}: unexpected line {line!r}")
@@ -251,13 +260,22 @@ def limit_stack(kilobytes):
     return apply
 
 
+def execute(binary, case):
+    """The case's run (keypad.Done), with its press, input, arguments and
+    stack limit; None when it timed out."""
+    try:
+        return keypad.run(binary, case.get("args", []), click=case["click"], input=case["input"],
+                          timeout=case["timeout"],
+                          preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def run(binary, case):
     """What is wrong with the case's run, in the table's notation; "" when
     nothing is."""
-    try:
-        done = keypad.run(binary, click=case["click"], input=case["input"], timeout=case["timeout"],
-                          preexec_fn=limit_stack(case["stack"]) if case["stack"] else None)
-    except subprocess.TimeoutExpired:
+    done = execute(binary, case)
+    if done is None:
         return f"  timed out after {case['timeout']} s"
     problems = []
     if done.stdout != case["output"]:

@@ -3,7 +3,8 @@
 //
 // Output goes into the transcript (Module.page.transcript) as it is written,
 // byte for byte, a partial last line included; standard error in a span of
-// its own. Input is typed on one line (Module.page.line): with the
+// its own, and once the accuracy report is asked for (page.reportFollows),
+// below the console (page.report). Input is typed on one line (Module.page.line): with the
 // terminal's canonical mode on, as the dialogs read, the line can be edited
 // and goes to the program, echoed, when Enter is pressed; with it off, as
 // the key wait sets it, each key goes at once and is not echoed. Ctrl-D on
@@ -67,6 +68,11 @@ mergeInto(LibraryManager.library, {
       var decoder = WebConsole.decoders[fd] || (WebConsole.decoders[fd] = new TextDecoder());
       var text = decoder.decode(bytes, {stream: true});
       if (!text) return;
+      if (fd === 2 && page.reportFollows) {
+        page.report.appendChild(document.createTextNode(text));
+        page.reportShown.hidden = false;
+        return;
+      }
       var span = document.createElement('span');
       span.className = fd === 2 ? 'err' : 'out';
       span.textContent = text;

@@ -19,3 +19,26 @@ Module['onRuntimeInitialized'] = function() {
     if (stream) stream.tty = tty.isatty(fd);
   });
 };
+
+// The accuracy report's reference (platform/web/reference.cpp): a fresh
+// instance of the module accuracy.js beside the program, its WebAssembly
+// read from the file (node's fetch, where there is one, takes no file
+// names).
+Module['accuracyReference'] = function() {
+  var path = require('path');
+  return require(path.join(__dirname, 'accuracy.js'))({
+    wasmBinary: require('fs').readFileSync(path.join(__dirname, 'accuracy.wasm')),
+  });
+};
+
+// A main that was suspended, waiting for the reference, returns to no
+// caller: its status ends the program when it returns (exit, the handlers
+// of the end run), as a main that never waited ends it.
+Module['postRun'] = [].concat(Module['postRun'] || [], function() {
+  if (typeof Asyncify === 'undefined' || !Asyncify.currData) return;
+  Asyncify.whenDone().then(function(status) {
+    exit(status, true);
+  }).catch(function(e) {
+    if (!(e instanceof ExitStatus)) throw e;
+  });
+});

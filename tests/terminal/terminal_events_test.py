@@ -124,18 +124,30 @@ def test_keys_press_nothing_while_too_small(calculator):
         p.expect_restored(result)
 
 
+# Runs of the resize during the flash before giving up: a run in which the
+# flash ended before the program heard of the resize shows nothing either way.
+RESIZE_RUNS = 5
+
+
 def test_resize_during_flash(calculator):
-    with Pane(calculator, 80, 24, ["--terminal"]) as p:
-        grid = p.wait_keypad()
-        key = KEY["Matrix"]
-        p.click(*press_cell(grid, key, "centre"))
-        p.wait_flash("the red flash", grid.face(key))
-        p.resize(100, 40)
-        big = Grid(100, 40)
-        p.wait_flash("the flash at the new size", big.face(key), timeout=1.0)
-        result = run_dialog(p, ["4"], ["Give choice 1.Addition 2.Subtraction 3.Multiplication", "4"])
-        expect_status(result, 0)
-        p.expect_restored(result)
+    # A resize while the face shows red redraws it red at the new size. The
+    # resize comes as soon as the red shows; where the keypad's screen was
+    # left before any red at the new size, the resize came too late for that
+    # run, and it is run again.
+    key = KEY["Matrix"]
+    for _ in range(RESIZE_RUNS):
+        with Pane(calculator, 80, 24, ["--terminal"]) as p:
+            grid = p.wait_keypad()
+            p.click(*press_cell(grid, key, "centre"))
+            p.wait_flash("the red flash", grid.face(key))
+            p.resize(100, 40)
+            redrawn = p.wait_flash("the flash at the new size", Grid(100, 40).face(key), or_left=True)
+            result = run_dialog(p, ["4"], ["Give choice 1.Addition 2.Subtraction 3.Multiplication", "4"])
+            expect_status(result, 0)
+            p.expect_restored(result)
+            if redrawn:
+                return
+    pytest.fail(f"in {RESIZE_RUNS} runs a resize during the flash never showed the face red at the new size")
 
 
 def test_ctrl_z_and_fg(calculator):

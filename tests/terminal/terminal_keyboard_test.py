@@ -4,9 +4,12 @@ in tmux panes, as a person would use it.
 
 The keys are typed with tmux's send-keys, by name or as the bytes a
 terminal sends; the screen is read back with capture-pane -e, and the
-terminal's cursor with display-message. Every test waits for what the
-screen must show; where nothing may happen, it gives the program a bounded
-time to do it and checks that it did not.
+terminal's cursor with display-message; the states a flash or a focus
+passes through are replayed from tmux's record of the pane's output. Every
+test waits for what the screen must show; where nothing may happen, the
+next key's reaction must be the first of all, or, where a quiet spell is
+the point (a broken report dropped), it gives the program a bounded time to
+do it and checks that it did not.
 """
 
 import signal
@@ -15,8 +18,8 @@ from dataclasses import dataclass, field
 
 import pytest
 
-from terminal_pane import (BRIGHT_RED, KEY, KEYS, Grid, Pane, expect_status, keypad_faults, label_lines, press_cell,
-                           run_dialog, screen_text, span)
+from terminal_pane import (BRIGHT_RED, FLASH_TIMEOUT, KEY, KEYS, Grid, Pane, expect_status, flash_test, keypad_faults,
+                           label_lines, press_cell, run_dialog, screen_text, span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -213,17 +216,22 @@ def test_escape_ends_as_a_press_between_buttons(calculator, focus):
 
 def test_a_stray_enter_presses_nothing(calculator):
     # Before any key moves the focus, Enter and Space press nothing and show
-    # nothing: the keypad and its hidden cursor stay as they were.
+    # nothing: the keypad and its hidden cursor stay as they were. The Tab
+    # after them is the first to show anything, the focus on Add(+) and
+    # nothing else.
     with Pane(calculator, 80, 24, ["--terminal"]) as p:
         grid = p.wait_keypad()
         before = p.screen()
         p.keys("Enter", "Space")
         p.send(b"\n")
-        settle(p)
-        assert p.screen() == before, "the keypad changed after Enter or Space with no focus"
-        assert not p.cursor()[2], "the cursor is shown with no focus"
         p.keys("Tab")
-        wait_focus(p, grid, "Add(+)")
+        first = p.first_reaction("the focus after Enter and Space")
+        assert first == "the focus", "Enter or Space with no focus flashed a face"
+        screen = wait_focus(p, grid, "Add(+)")
+        face = grid.face(KEY["Add(+)"])
+        changed = sorted((c, r) for r, row in enumerate(screen) for c, cell in enumerate(row)
+                         if cell != before[r][c] and (c, r) not in face)
+        assert not changed, f"the keypad changed off the focused face, e.g. at {changed[:3]}"
         p.keys("Enter")
         wait_flash(p, grid, "Add(+)")
         result = run_dialog(p, ["1", "2"], ["Enter first number", "1", "Enter second number", "2", "Sum is3"])
@@ -370,15 +378,20 @@ def test_x10_reports_on_a_wide_terminal_press_nothing(calculator):
             col, row = press_cell(grid, KEY[label], "centre")
             p.send(x10(col, row) + x10(col, row, button=3))
         p.wait_for("the hint about X10 reports", lambda s: X10_HINT in screen_text(s).split("\n")[-1])
-        # The hint's row is no part of the keypad: a press on it is none.
+        # The hint's row is no part of the keypad: a press on it is none. The
+        # keypad, whole above the hint, still takes SGR presses: the first
+        # red of all is n!'s, whose press came after the X10 ones and the one
+        # on the hint's row.
         p.send(sgr(150, 29) + sgr(150, 29, release=True))
-        settle(p)
-        assert not any(cell.bg == BRIGHT_RED for row in p.screen() for cell in row), "a face flashed"
-        # The keypad, whole above the hint, still takes SGR presses.
-        grid = p.wait_keypad()
+        grid = p.wait_keypad(catch_up=False)
         col, row = press_cell(grid, KEY["n!"], "centre")
         p.send(sgr(col, row) + sgr(col, row, release=True))
-        wait_flash(p, grid, "n!")
+        face = grid.face(KEY["n!"])
+        first = p.replay.until(flash_test(BRIGHT_RED), lambda red, _: red - face or None if red != face else face,
+                               FLASH_TIMEOUT, "n! flashing bright red")
+        assert first == face, f"a face flashed before n!'s: red on {sorted(first)[:3]}, off its face"
+        # The rest of the write that showed it may show no other red.
+        p.replay.bound = face
         result = run_dialog(p, ["3"], ["Enter the value of n", "3", "Factorial of n", "6"])
         expect_status(result, 0)
         p.expect_restored(result)

@@ -16,11 +16,21 @@ from typing import NamedTuple
 
 import keypad
 
+try:
+    import pane_replay
+except ImportError:        # python3-pyte missing
+    pane_replay = None
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 RUN_WATCHED = os.path.join(HERE, "run_watched.py")
 CANVAS = (500, 700)            # the keypad's own units, which the cells map back to
-READY_TIMEOUT = EXIT_TIMEOUT = 10.0
+# Waits for what must come: guards against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT = EXIT_TIMEOUT = 60.0
+# How long a wait for a flash that must come may take: a guard against a
+# hang, not a measure (every state is replayed, however late it is read).
+FLASH_TIMEOUT = 60.0
 # tmux's flags of a pane's terminal modes, compared with those of a pane that
 # never ran the calculator.
 FLAGS = ["alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag", "mouse_all_flag",
@@ -92,47 +102,48 @@ class Cell(NamedTuple):
 SGR = re.compile(r"\x1b\[([0-9;:]*)m|\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-B]|(.)", re.S)
 
 
+def apply_sgr(state, ps):
+    """Changes state (reverse, bold, fg, bg) as the SGR parameters ps do."""
+    i = 0
+    while i < len(ps):
+        p = ps[i]
+        if p == 0:
+            state.update(reverse=False, bold=False, fg=None, bg=None)
+        elif p == 1:
+            state["bold"] = True
+        elif p == 22:
+            state["bold"] = False
+        elif p == 7:
+            state["reverse"] = True
+        elif p == 27:
+            state["reverse"] = False
+        elif 30 <= p <= 37 or 90 <= p <= 97:
+            state["fg"] = p - 30 if p < 90 else p - 82
+        elif 40 <= p <= 47 or 100 <= p <= 107:
+            state["bg"] = p - 40 if p < 100 else p - 92
+        elif p == 39:
+            state["fg"] = None
+        elif p == 49:
+            state["bg"] = None
+        elif p in (38, 48) and i + 2 < len(ps) and ps[i + 1] == 5:
+            state["fg" if p == 38 else "bg"] = ps[i + 2]
+            i += 2
+        elif p in (38, 48) and i + 4 < len(ps) and ps[i + 1] == 2:
+            state["fg" if p == 38 else "bg"] = tuple(ps[i + 2:i + 5])
+            i += 4
+        i += 1
+
+
 def parse_screen(text, cols, rows):
     """capture-pane -p -e output as rows of cells."""
     state = {"reverse": False, "bold": False, "fg": None, "bg": None}
-
-    def apply(params):
-        ps = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
-        i = 0
-        while i < len(ps):
-            p = ps[i]
-            if p == 0:
-                state.update(reverse=False, bold=False, fg=None, bg=None)
-            elif p == 1:
-                state["bold"] = True
-            elif p == 22:
-                state["bold"] = False
-            elif p == 7:
-                state["reverse"] = True
-            elif p == 27:
-                state["reverse"] = False
-            elif 30 <= p <= 37 or 90 <= p <= 97:
-                state["fg"] = p - 30 if p < 90 else p - 82
-            elif 40 <= p <= 47 or 100 <= p <= 107:
-                state["bg"] = p - 40 if p < 100 else p - 92
-            elif p == 39:
-                state["fg"] = None
-            elif p == 49:
-                state["bg"] = None
-            elif p in (38, 48) and i + 2 < len(ps) and ps[i + 1] == 5:
-                state["fg" if p == 38 else "bg"] = ps[i + 2]
-                i += 2
-            elif p in (38, 48) and i + 4 < len(ps) and ps[i + 1] == 2:
-                state["fg" if p == 38 else "bg"] = tuple(ps[i + 2:i + 5])
-                i += 4
-            i += 1
-
     screen = []
     for line in (text.split("\n") + [""] * rows)[:rows]:
         row = []
         for m in SGR.finditer(line):
             if m.group(1) is not None:
-                apply(m.group(1))
+                params = m.group(1)
+                apply_sgr(state, [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0])
             elif m.group(2) is not None:
                 row.append(Cell(m.group(2), **state))
         row = row[:cols] + [Cell(" ")] * (cols - len(row))
@@ -220,6 +231,9 @@ class Pane:
         self.display = ["DISPLAY=" + display] if display else ["-u", "DISPLAY"]
 
     def __enter__(self):
+        if pane_replay is None:
+            import pytest
+            pytest.skip("the screens of a tmux pane replayed, python3-pyte not installed (Debian package python3-pyte)")
         self.tmp = tempfile.TemporaryDirectory()
         self.socket = os.path.join(self.tmp.name, "tmux")
         self.result_path = os.path.join(self.tmp.name, "result")
@@ -227,13 +241,23 @@ class Pane:
         with open(config, "w") as f:
             f.write("set -g remain-on-exit on\nset -g status off\n")
         self.config = config
+        self.recorder = None
         try:
             command = self.command()
             if self.shell:
                 command = "env -u DISPLAY PS1='$ ' bash --norc --noprofile -i"
-            self.tmux("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "calc", command)
+            # The program starts once the recorder listens, so that it hears
+            # every byte the program writes.
+            gate = shlex.join(["tmux", "-S", self.socket, "wait-for", "calc-go"])
+            self.tmux("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "calc",
+                      f"{gate}; exec {command}")
             self.tmux("new-window", "-d", "-t", "calc:9", "sleep 1000")
             self.expect_size(self.cols, self.rows)
+            self.recorder = pane_replay.Recorder(["tmux", "-S", self.socket, "-f", self.config], "calc",
+                                                 READY_TIMEOUT)
+            pane, window = self.tmux("display-message", "-p", "-t", "calc:0", "#{pane_id} #{window_id}").split()
+            self.replay = pane_replay.Replay(self.recorder, pane, window, self.cols, self.rows)
+            self.tmux("wait-for", "-S", "calc-go")
         except BaseException:
             self.__exit__()
             raise
@@ -246,12 +270,14 @@ class Pane:
 
     def __exit__(self, *exc):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        if self.recorder:
+            self.recorder.stop()
         self.tmp.cleanup()
         return False
 
     def tmux(self, *args):
         done = subprocess.run(["tmux", "-S", self.socket, "-f", self.config, *args], capture_output=True,
-                              text=True, timeout=10)
+                              text=True, timeout=30)
         assert done.returncode == 0, f"tmux {' '.join(args)}: {done.stderr.strip()}"
         return done.stdout
 
@@ -294,7 +320,10 @@ class Pane:
                                                  + "\n".join(self.lines()))
             time.sleep(0.02)
         with open(self.result_path) as f:
-            return json.load(f)
+            result = json.load(f)
+        # The checks of the last flash seen go on to the end of its write.
+        self.replay.drain()
+        return result
 
     def pid(self):
         deadline = time.monotonic() + READY_TIMEOUT
@@ -318,14 +347,41 @@ class Pane:
                               + screen_text(screen))
             time.sleep(0.02)
 
-    def wait_flash(self, what, face, colours=BRIGHT_RED, timeout=2.0):
-        """Waits until exactly the cells of face (a set, empty for none)
-        flash in colours (see flash_test); returns the screen."""
-        return self.wait_for(what, lambda s: cells_where(s, flash_test(colours)) == face, timeout=timeout)
+    def wait_flash(self, what, face, colours=BRIGHT_RED, or_left=False):
+        """Waits until exactly the cells of face (a set, empty for none) show
+        in colours (see flash_test), in the first state after the last
+        wait's that shows them: every state the screen went through is
+        replayed, so that a flash cannot pass unseen. The rest of the same
+        write may show no other such cell. Returns True; with or_left,
+        False when the keypad's screen was left first."""
+        face = set(face)
 
-    def wait_keypad(self, full=True):
+        def done(matching, screen):
+            if matching == face:
+                self.replay.bound = face
+                return True
+            return False if or_left and screen.left_alternate else None
+
+        return self.replay.until(flash_test(colours), done, FLASH_TIMEOUT, what)
+
+    def first_reaction(self, what, colours=BRIGHT_RED):
+        """Replays the pane from the keypad waiting with its cursor hidden
+        to the first state that shows the cursor (a key's focus) or a cell
+        in colours (a flash): "the focus" or "a flash". Input that must
+        change nothing, followed by a Tab, has all been taken by the time
+        the Tab's focus shows, whatever the machine's speed."""
+        self.replay.until(flash_test(colours), lambda red, screen: True if screen.cursor.hidden else None,
+                          READY_TIMEOUT, "the keypad's hidden cursor")
+        return self.replay.until(flash_test(colours),
+                                 lambda red, screen: "a flash" if red else "the focus" if not screen.cursor.hidden
+                                 else None, FLASH_TIMEOUT, what)
+
+    def wait_keypad(self, full=True, catch_up=True):
         """Waits until the keypad is drawn; returns its grid. full: on the
-        whole terminal."""
+        whole terminal. catch_up: the replay brought up to now, so that a
+        wait for a flash after it reaches the flash as tmux reports it (a
+        release or a resize that must follow the red follows it closely),
+        not after replaying the keypad's drawing."""
         found = {}
 
         def drawn(screen):
@@ -338,6 +394,8 @@ class Pane:
             self.wait_for("the keypad", drawn)
         except AssertionError as e:
             raise AssertionError(f"{e}\n" + "\n".join(found.get("faults", [])))
+        if catch_up:
+            self.replay.catch_up()
         return found["grid"]
 
     def wait_text(self, text):
@@ -370,6 +428,29 @@ class Pane:
 
     def mouse(self, col, row, button=0, release=False):
         self.send(self.report(col, row, button, release))
+
+    def press_then_release(self, col, row, delay=0.0):
+        """A press, then its release in a later write: sent the moment the
+        program's first output after the press (the flash beginning) is
+        read, or delay seconds after that, through tmux's control client so
+        that no program start comes between; the keypad waits for a release
+        only a second past its flash. Returns when the flash's first output
+        was read."""
+        mark = self.recorder.mark()
+        self.mouse(col, row)
+        seen = self.recorder.wait_output(self.replay.pane, mark, FLASH_TIMEOUT, "the keypad never answered the press")
+        time.sleep(max(0.0, seen + delay - time.monotonic()))
+        self.recorder.command(["send-keys", "-t", "calc:0", "-H",
+                               *(f"{b:02x}" for b in self.report(col, row, release=True))])
+        return seen
+
+    def press_and_release(self, col, row):
+        """A press and its release in two writes, the one straight after
+        the other: two commands of one tmux command line, with no program
+        to start between them."""
+        press, release = self.report(col, row), self.report(col, row, release=True)
+        self.tmux("send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in press), ";",
+                  "send-keys", "-t", "calc:0", "-H", *(f"{b:02x}" for b in release))
 
     def click(self, col, row):
         """A press and its release in one write, as a quick click arrives."""

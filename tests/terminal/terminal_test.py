@@ -11,14 +11,13 @@ terminal's settings before and after.
 import os
 import subprocess
 import tempfile
-import time
 from typing import NamedTuple, Optional
 
 import pytest
 
 import keypad
-from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, expect_status, inside_by, keypad_faults, press_cell,
-                           run_dialog, span)
+from terminal_pane import (BRIGHT_RED, KEY, KEYS, RED, Grid, Pane, expect_status, inside_by, press_cell, run_dialog,
+                           span)
 
 pytestmark = pytest.mark.needs(tmux="tmux")
 
@@ -62,6 +61,7 @@ class Press(NamedTuple):
     release: str        # "apart", "click" or "never"
     inputs: list
     transcript: list    # the screen after the dialog
+    stderr: str = ""    # standard error
 
 
 PRESSES = {
@@ -84,6 +84,12 @@ PRESSES = {
     "press_on_the_bottom_edge": Press(70, 42, "xterm-256color", ["--terminal"], "Add(+)", "bottom", "apart",
                                       ["1", "8"],
                                       ["Enter first number", "1", "Enter second number", "8", "Sum is9"]),
+    # With the accuracy report: its line on standard error after the dialog.
+    "press_with_the_accuracy_report": Press(80, 24, "xterm-256color", ["--terminal", "--accuracy"], "Add(+)",
+                                            "centre", "apart", ["1", "8"],
+                                            ["Enter first number", "1", "Enter second number", "8", "Sum is9"],
+                                            "calculator: Sum: printed 9, true 9, no error; the exact sum of the "
+                                            "numbers read, rounded to a double\n"),
     # No option and no display: the keypad comes to the terminal, with no
     # word about the display.
     "press_without_display": Press(80, 24, "xterm-256color", [], "Add(+)", "last", "apart", ["3", "4"],
@@ -100,13 +106,13 @@ def test_press(calculator, case):
         assert keypad.index_at(KEYS, *grid.point(col, row)) == KEYS.index(key), "the test's cell is off the face"
         if case.release == "click":
             p.click(col, row)
+        elif case.release == "apart":
+            p.press_then_release(col, row)
         else:
             p.mouse(col, row)
         p.wait_flash(f"bright red on exactly the cells of the face {sorted(grid.face(key))}", grid.face(key))
-        if case.release == "apart":
-            p.mouse(col, row, release=True)
         result = run_dialog(p, case.inputs, case.transcript)
-        expect_status(result, 0)
+        expect_status(result, 0, case.stderr)
         p.expect_restored(result)
 
 
@@ -144,8 +150,9 @@ def test_gap(calculator, case):
         grid = p.wait_keypad()
         col, row = gap_cell(grid, case.between)
         assert keypad.index_at(KEYS, *grid.point(col, row)) is None, f"cell {col},{row} is on a button"
-        p.mouse(col, row)
-        p.mouse(col, row, release=True)
+        # The release within the second the keypad waits for it as the run
+        # ends, however slowly programs start.
+        p.press_and_release(col, row)
         result = p.result()
         expect_status(result, 0)
         assert p.lines() == [], f"output after a press between buttons: {p.lines()}"
@@ -156,7 +163,10 @@ def test_keys_ignored(calculator):
     # Keys that neither move the focus nor press (Enter and Space before any
     # focus, letters no label starts with), other buttons and the wheel
     # neither end the wait nor reach the dialog: the keypad stays as it is,
-    # and the face flashes only once the left button is pressed.
+    # and the face flashes only once the left button is pressed. The Tab
+    # after them shows the focus, and with it the terminal's cursor: once
+    # that shows, they have all been taken, and no face may have flashed
+    # before it.
     with Pane(calculator, 80, 24, ["--terminal"], term="xterm-256color") as p:
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
@@ -166,12 +176,12 @@ def test_keys_ignored(calculator):
         for button in (1, 2, 64, 65):
             p.mouse(col, row, button=button)
             p.mouse(col, row, button=button, release=True)
-        # Nothing may happen: give it the time a reaction would take.
-        time.sleep(0.5)
-        assert p.running() and not keypad_faults(p.screen(), grid), "a key or another button changed the keypad"
-        p.mouse(col, row)
+        p.keys("Tab")
+        first = p.first_reaction("the focus after the ignored keys")
+        assert first == "the focus", "a key or another button flashed a face before the Tab's focus showed"
+        assert p.running(), f"the calculator ended: {p.result()}"
+        p.press_then_release(col, row)
         p.wait_flash("the flash", grid.face(key))
-        p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
 
@@ -183,13 +193,13 @@ def test_release_after_the_flash(calculator):
         grid = p.wait_keypad()
         key = KEY["Add(+)"]
         col, row = press_cell(grid, key, "centre")
-        p.mouse(col, row)
+        # Released 0.9 s after the flash began (timed from when tmux's
+        # report of it was read, which is no earlier than tmux drew it): after
+        # its half second of red and the 200 ms that the face stays back to
+        # normal, within the second the keypad then waits for the release.
+        p.press_then_release(col, row, delay=0.9)
         p.wait_flash("the red flash", grid.face(key))
         p.wait_flash("the end of the flash", set())
-        # Released after the 200 ms that the face stays back to normal; the
-        # keypad waits up to a second for the release.
-        time.sleep(0.5)
-        p.mouse(col, row, release=True)
         result = run_dialog(p, ["3", "4"], ["Enter first number", "3", "Enter second number", "4", "Sum is7"])
         expect_status(result, 0)
         p.expect_restored(result)

@@ -65,21 +65,28 @@ def test_xterm_click(calculator, window_tool):
                 assert time.monotonic() < deadline and not os.path.exists(result_path), "the keypad was not drawn"
                 time.sleep(0.05)
             col, row = press_cell(grid, key, "centre")
-            s.press(int(2 + (col + 0.5) * cw), int(2 + (row + 0.5) * ch))
-            deadline = time.monotonic() + 2.0
-            while not (img := s.screenshot()) or share(img, face, window_session.RED) < 0.5:
-                assert time.monotonic() < deadline, "the face never flashed red"
-            s.xdotool("windowfocus", "--sync", s.window)
 
             def logged():
                 with open(log, "rb") as f:
                     return f.read()
 
-            for prompt, reply in ((b"Enter the value of x", "2"), (b"Enter the value of n", "3")):
+            def wait_logged(text):
                 deadline = time.monotonic() + EXIT_TIMEOUT
-                while prompt not in logged():
-                    assert time.monotonic() < deadline, f"xterm never showed {prompt!r}"
+                while text not in logged():
+                    assert time.monotonic() < deadline, f"xterm never showed {text!r}"
                     time.sleep(0.05)
+
+            # Every frame xterm shows from the press until the dialog's first
+            # prompt, by when the flash is over.
+            with s.frames(until_gone=False) as frames:
+                s.press(int(2 + (col + 0.5) * cw), int(2 + (row + 0.5) * ch))
+                wait_logged(b"Enter the value of x")
+            n, _ = frames.first(lambda img: share(img, face, window_session.RED) >= 0.5)
+            assert n is not None, f"the face never flashed red ({frames.summary()})"
+            s.xdotool("windowfocus", "--sync", s.window)
+
+            for prompt, reply in ((b"Enter the value of x", "2"), (b"Enter the value of n", "3")):
+                wait_logged(prompt)
                 s.xdotool("type", reply)
                 s.xdotool("key", "Return")
             deadline = time.monotonic() + EXIT_TIMEOUT

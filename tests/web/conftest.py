@@ -6,6 +6,9 @@ CTest sets, for each test file (tests/web/CMakeLists.txt):
   WEB_PAGE             the built page (build-web/page)
   KEYPAD_TABLE         the keypad table the web build wrote
   CHROMIUM             Chromium, when not the one on PATH
+  NATIVE_CALCULATOR_SCRIPTED
+                       the native build's scripted program, whose accuracy
+                       report the web build's must equal (build/calculator-scripted)
   AXE_CORE             axe-core's axe.min.js (build-web/axe/node_modules/...)
 
 Run by hand, a variable left unset means the build in build-web/.
@@ -32,6 +35,15 @@ def page_folder():
     if not (path / "index.html").exists():
         pytest.fail(f"{path}/index.html is not there (build the web page into build-web, or set WEB_PAGE)",
                     pytrace=False)
+    return path
+
+
+@pytest.fixture(scope="session")
+def native_scripted():
+    """The native build's scripted program; the test is skipped without it."""
+    path = os.environ.get("NATIVE_CALCULATOR_SCRIPTED") or str(WEB_BUILD.parent / "build" / "calculator-scripted")
+    if not os.access(path, os.X_OK):
+        pytest.skip(f"the native program {path} is not built (build build/ first, or set NATIVE_CALCULATOR_SCRIPTED)")
     return path
 
 

@@ -7,6 +7,7 @@ waits for what the page shows (its state, its text), never for a time.
 
 import glob
 import os
+import shutil
 import subprocess
 import time
 
@@ -294,3 +295,116 @@ def test_on_a_narrow_screen(browser, server, keys):
                 assert keys[pressed].label == label
     finally:
         browser.cdp("Emulation.clearDeviceMetricsOverride")
+
+
+# The accuracy report: the box, off by default, makes the next run start
+# with --accuracy; the report comes below the console. These cases give
+# lines of every kind: a float's store, a linear system's exact solution, a
+# 32-bit wrap reported at the key wait (before the key), no real value.
+ACCURACY_CASES = ("cos of 89", "linear 3 equations", "matrix product wraps modulo 2^32",
+                  "log of a negative is -inf")
+
+
+def table_case(name):
+    return next(case for table in sorted(glob.glob(os.path.join(CASES, "*.txt")))
+                for case in run_cases.parse(table) if case["name"] == name)
+
+
+@pytest.fixture(scope="session")
+def node_report(calculator_scripted):
+    """The report of the tests' program under node for a case: its standard
+    error with --accuracy, the native one byte for byte (node_accuracy_test.py)."""
+    def run(case):
+        return run_cases.execute(calculator_scripted, dict(case, args=["--accuracy"], stack=None)).stderr.decode("ascii")
+    return run
+
+
+def report(b):
+    """The report's text below the console, or None while it is hidden."""
+    return b.js("return document.getElementById('report').hidden ? null :"
+                " document.getElementById('report-lines').textContent")
+
+
+def with_accuracy(b):
+    """Ticks the box as a person does, then ends the run that waits at its
+    keypad (Escape) and starts the next one, which reports."""
+    from selenium.webdriver.common.keys import Keys
+    b.driver.find_element("id", "accuracy").click()
+    assert b.js("return document.getElementById('accuracy').checked")
+    b.keys(Keys.ESCAPE)
+    b.wait_state("ended")
+    b.run_again()
+
+
+def test_accuracy_report_is_off_by_default(page, server):
+    """The box is not ticked when the page loads, and the run reports
+    nothing: no report below the console, nothing of the reference fetched."""
+    assert not page.js("return document.getElementById('accuracy').checked")
+    case = table_case("cos of 89")
+    assert web_page.play(page, case) == case["output"]
+    assert report(page) is None
+    assert not [path for path in server.requests if "accuracy" in path]
+
+
+@pytest.mark.parametrize("name", ACCURACY_CASES)
+def test_accuracy_report_below_the_console(page, name, node_report):
+    """With the box ticked the next run's standard output is the same bytes
+    and its report is shown below the console, the lines the program
+    writes under node, as selectable text in a region a screen reader
+    reads."""
+    case = table_case(name)
+    with_accuracy(page)
+    assert web_page.play(page, case) == case["output"]
+    assert page.js("return document.getElementById('ended-text').textContent") == "The calculator has ended."
+    expected = node_report(case)
+    assert expected.startswith("calculator: "), expected
+    assert report(page) == expected
+    assert page.transcript(("err",)) == ""
+    below = page.js("var c = document.getElementById('console').getBoundingClientRect(),"
+                    " r = document.getElementById('report').getBoundingClientRect(); return r.top >= c.bottom")
+    assert below
+    # Selected whole, the text is the report (the browser leaves out the
+    # last line end).
+    page.js("getSelection().selectAllChildren(document.getElementById('report-lines'))")
+    assert page.js("return getSelection().toString()") == expected.removesuffix("\n")
+    tree = page.cdp("Accessibility.getFullAXTree")["nodes"]
+    by_id = {n["nodeId"]: n for n in tree}
+
+    def value(node, field):
+        return (node.get(field) or {}).get("value")
+
+    def texts(node):
+        if node.get("ignored"):
+            return []
+        own = [value(node, "name")] if value(node, "role") == "StaticText" else []
+        return own + [t for child in node.get("childIds", []) for t in texts(by_id[child])]
+
+    region = next(n for n in tree if value(n, "role") == "region" and value(n, "name") == "Accuracy report"
+                  and not n.get("ignored"))
+    log = next(by_id[c] for c in region.get("childIds", []) if value(by_id[c], "role") == "log")
+    heard = "".join(texts(log))
+    for line in expected.splitlines():
+        assert line in heard, f"{line!r} is not in the accessibility tree's log: {heard!r}"
+
+
+@pytest.fixture
+def server_without_reference(page_folder, tmp_path):
+    """The page served without the reference's WebAssembly."""
+    folder = tmp_path / "page"
+    shutil.copytree(page_folder, folder)
+    (folder / "accuracy.wasm").unlink()
+    served = web_page.Server(folder)
+    yield served
+    served.stop()
+
+
+def test_accuracy_report_without_its_reference(fresh_browser, server_without_reference):
+    """A reference that cannot be fetched is one line below the console
+    that says why; the dialog's output and its end are those of any run."""
+    b = fresh_browser
+    b.open(server_without_reference.url)
+    with_accuracy(b)
+    case = table_case("cos of 89")
+    assert web_page.play(b, case) == case["output"]
+    assert b.js("return document.getElementById('ended-text').textContent") == "The calculator has ended."
+    assert report(b) == "calculator: no accuracy report: accuracy.wasm: 404 File not found\n"

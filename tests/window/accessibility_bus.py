@@ -19,7 +19,9 @@ import subprocess
 import tempfile
 import time
 
-READY_TIMEOUT = 10.0
+# Waits for what must come: a guard against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT = 60.0
 LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 
 
@@ -82,13 +84,13 @@ class Bus:
         """Whether the launcher's name has an owner on the session bus."""
         done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
-                              env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+                              env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         return done.returncode == 0 and b"boolean true" in done.stdout
 
     def address(self):
         """The address the launcher left on the root window, or ""."""
         done = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=dict(os.environ, DISPLAY=self.display),
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         text = done.stdout.decode()
         return text.split('"')[1] if done.returncode == 0 and text.count('"') >= 2 else ""
 

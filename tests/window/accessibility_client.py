@@ -23,7 +23,9 @@ import time
 
 import pyatspi
 
-READY_TIMEOUT = 10.0
+# Waits for what must come: a guard against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT = 60.0
 
 
 def states(accessible):

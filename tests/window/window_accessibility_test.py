@@ -42,7 +42,7 @@ MODULE = f"window-accessibility-{os.environ.get('MODULE_VERSION')}.so"
 BUS_LIBRARIES = ("libatk-1.0", "libatk-bridge-2.0", "libatspi", "libglib-2.0", "libgobject-2.0", "libdbus-1")
 BUTTON_STATES = {"enabled", "focusable", "sensitive", "showing", "visible"}
 ADD_RUN = (0, b"Enter first number\nEnter second number\nSum is7", b"")
-EVENT_TIMEOUT = 10.0
+EVENT_TIMEOUT = 60.0
 # Processor time over an idle second: a wait that spins takes the whole second.
 IDLE_CPU = 0.1
 
@@ -81,7 +81,7 @@ def client_environment(bus):
 
 def client(bus, *words):
     done = subprocess.run([PYTHON, CLIENT, *map(str, words)], env=client_environment(bus), stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=60)
+                          capture_output=True, timeout=accessibility_bus.READY_TIMEOUT + 60)
     assert done.returncode == 0, f"accessibility_client {words[0]} failed: {done.stderr.decode().strip()}"
     return json.loads(done.stdout)
 

@@ -23,7 +23,7 @@ import window_session as w
 w.load_keys()
 KEY = w.KEY
 pytestmark = pytest.mark.needs(Xvfb="xvfb", xdotool="xdotool", xwininfo="x11-utils")
-FOCUS_TIMEOUT = 10.0
+FOCUS_TIMEOUT = w.READY_TIMEOUT
 
 
 def interior(key, scale):
@@ -88,7 +88,7 @@ def clicked(calculator_scripted, label, stdin):
     x, y = KEY[label].centre
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "KEYPAD_KEYS", "KEYPAD_LOG")}
     env["KEYPAD_CLICK"] = f"{x},{y}"
-    done = subprocess.run([calculator_scripted], input=stdin, capture_output=True, env=env, timeout=10)
+    done = subprocess.run([calculator_scripted], input=stdin, capture_output=True, env=env, timeout=w.EXIT_TIMEOUT)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -175,7 +175,8 @@ def test_walk(session, calculator_scripted, walk):
 def test_the_flash_of_enter(session, calculator_scripted):
     # Enter presses as a click does: the focused face flashes red, its
     # label back to black; the keys typed during the flash (Escape, Tab, a
-    # second Enter) change nothing, and the one dialog runs.
+    # second Enter, Space), which window_tool types the moment the red frame
+    # shows, change nothing, and the one dialog runs.
     key = KEY["Add(+)"]
     x0, y0, x1, y1 = key.box
     session.start(b"3\n4\n")
@@ -183,10 +184,10 @@ def test_the_flash_of_enter(session, calculator_scripted):
     give_focus(session, "window manager")
     session.xdotool("key", "Tab")
     wait_focus(session, "Add(+)")
-    session.xdotool("key", "Return")
-    img = session.wait_red(key)
-    assert img is not None, "the focused face never showed red after Enter"
-    session.xdotool("key", "Escape", "Tab", "Return", "space")
+    with session.frames("when-red", x0 + 2, y0 + 2, "keys", "Escape", "Tab", "Return", "space") as frames:
+        session.xdotool("key", "Return")
+    img = frames.flash(key)
+    assert frames.acted and frames.acted[0] == "during", f"the keys were not typed during the flash ({frames.acted})"
     inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
     assert all(img[p] == w.RED for p in inside if abs(p[1] - key.y) > w.LABEL_HALF_HEIGHT), \
         "the face is not solid red away from its label"

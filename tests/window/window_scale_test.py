@@ -151,7 +151,7 @@ def test_scale_refused(session):
     for value, shown in [(v, v) for v in SCALES_REFUSED] + [("2\x1b[31m", "2?[31m")]:
         for env in (session.env, unreachable):
             done = subprocess.run([session.calculator], env=dict(env, CALCULATOR_SCALE=value), stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=10)
+                                  capture_output=True, timeout=window_session.EXIT_TIMEOUT)
             message = f"calculator: CALCULATOR_SCALE must be a number from 1 to 4 (got '{shown}')\n".encode()
             assert (done.returncode, done.stdout, done.stderr) == (2, b"", message), (
                 f"CALCULATOR_SCALE={value!r} on DISPLAY={env['DISPLAY']}: status"

@@ -3,9 +3,10 @@ and the scripts that take pictures of it.
 
 A Session starts its own Xvfb on a free display, runs the calculator on it,
 looks at the window with xwininfo and window_tool (screenshots, close
-requests) and drives it with xdotool as a person would. Xvfb and the
-calculator are always stopped, and are killed with the process that started
-them if it dies. What goes wrong fails an assert with a message.
+requests, every frame the window shows) and drives it with xdotool as a
+person would. Xvfb and the calculator are always stopped, and are killed
+with the process that started them if it dies. What goes wrong fails an
+assert with a message.
 """
 
 import math
@@ -39,10 +40,18 @@ def load_keys():
 
 
 WHITE, BLACK, RED = (255, 255, 255), (0, 0, 0), (255, 0, 0)
+# The flash: the pressed face red for half a second, in the server's clock,
+# which counts whole milliseconds and may run a tick behind.
+RED_PAUSE_MS, CLOCK_TICK_MS = 500, 10
+# How long a recording of frames may wait for the window to go: a guard
+# against a hang, not a measure.
+FRAMES_TIMEOUT = 60.0
 # Rows around a label's centre that its text may cover, and columns on
 # either side (labels may be wider than their face).
 LABEL_HALF_HEIGHT, LABEL_HALF_WIDTH = 10, 50
-READY_TIMEOUT, EXIT_TIMEOUT = 10.0, 10.0
+# Waits for what must come: guards against a hang, long enough for a
+# sanitizer build on a machine loaded many times over, never a measure.
+READY_TIMEOUT, EXIT_TIMEOUT = 60.0, 60.0
 SCREEN = "800x800x24"
 
 
@@ -92,6 +101,125 @@ class Image:
                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+class Recording:
+    """Every frame the calculator's window shows from the moment it is
+    watched until it goes, in order, as window_tool frames records them:
+    entries holds ("frame", n, time) and ("unseen", None, time), times in
+    the server's milliseconds; acted is (how, n) once the action given was
+    taken ("during" or "late" frame n), else None."""
+
+    def __init__(self, session, action, until_gone):
+        self.session, self.action, self.until_gone = session, list(map(str, action)), until_gone
+        self.dir = tempfile.mkdtemp(dir=session.tmp.name)
+        self.entries, self.acted, self.tool = [], None, None
+
+    def __enter__(self):
+        s = self.session
+        # A pipe on its standard input, closed to end the watch before the
+        # window goes.
+        self.tool = subprocess.Popen([s.tool, "frames", s.window, self.dir, str(FRAMES_TIMEOUT), *self.action],
+                                     env=s.env, stdin=subprocess.DEVNULL if self.until_gone else subprocess.PIPE,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=xvfb.die_with_parent)
+        if self.tool.stdout.readline() != b"ready\n":
+            status, errors = self.tool.wait(), self.tool.stderr.read().decode().strip()
+            self.close()
+            if status == 77:
+                import pytest
+                pytest.skip(f"the frames of the window, {errors.removeprefix('window_tool: ')}")
+            raise AssertionError(f"window_tool frames did not start: {errors}")
+        return self
+
+    def __exit__(self, kind, *_):
+        if kind is None:
+            if self.tool.stdin:
+                self.tool.stdin.close()
+                self.tool.stdin = None
+            try:
+                out, errors = self.tool.communicate(timeout=FRAMES_TIMEOUT + 10)
+            except subprocess.TimeoutExpired:
+                out, errors = b"", b"did not end"
+            status = self.tool.returncode
+            self.close()
+            self.parse(out.decode())
+            assert status == 0, f"window_tool frames failed: {errors.decode().strip()} ({self.summary()})"
+        else:
+            self.close()
+        return False
+
+    def close(self):
+        if self.tool.poll() is None:
+            self.tool.kill()
+        self.tool.wait()
+        for pipe in (self.tool.stdin, self.tool.stdout, self.tool.stderr):
+            if pipe:
+                pipe.close()
+
+    def parse(self, text):
+        for line in text.splitlines():
+            words = line.split()
+            if words[0] == "frame":
+                self.entries.append(("frame", int(words[1]), int(words[2])))
+            elif words[0] == "unseen":
+                self.entries.append(("unseen", None, int(words[1])))
+            elif words[0] == "acted":
+                self.acted = ("late", int(words[2])) if words[1] == "late" else ("during", int(words[1]))
+
+    def frames(self):
+        return [n for kind, n, _ in self.entries if kind == "frame"]
+
+    def image(self, n):
+        """Frame n (0: the window as it was when the watch began)."""
+        with open(os.path.join(self.dir, f"{n}.ppm"), "rb") as f:
+            return Image.from_ppm(f.read())
+
+    def lasted(self, n):
+        """How long frame n stayed, in ms, or None when it stayed until the
+        window went."""
+        i = next(i for i, (kind, m, _) in enumerate(self.entries) if kind == "frame" and m == n)
+        if i + 1 == len(self.entries):
+            return None
+        return (self.entries[i + 1][2] - self.entries[i][2]) % 2 ** 32
+
+    def summary(self):
+        return ", ".join(f"{kind} {'' if n is None else n} at {t}".replace("  ", " ")
+                         for kind, n, t in self.entries)
+
+    def first(self, test):
+        """The first frame n whose image passes test(image), and the image."""
+        for n in self.frames():
+            img = self.image(n)
+            if test(img):
+                return n, img
+        return None, None
+
+    def flash(self, key, scale=1):
+        """The flash of key: its first frame with the face red (two device
+        pixels inside its top left corner), which must stay at least the
+        flash's half second and be followed, by the time the window goes,
+        by the keypad as it waits (where that last frame was read). Returns
+        the red frame's image."""
+        x0, y0, _, _ = key.device_box(scale)
+        n, img = self.first(lambda img: img[x0 + 2, y0 + 2] == RED)
+        assert n is not None, f"no frame showed the face of {key.label} red ({self.summary()})"
+        lasted = self.lasted(n)
+        assert lasted is not None, f"the face of {key.label} stayed red until the window went"
+        assert lasted >= RED_PAUSE_MS - CLOCK_TICK_MS, \
+            f"the face of {key.label} was red for {lasted} ms, not {RED_PAUSE_MS} ({self.summary()})"
+        # The keypad stays as it was again only for the pause before the
+        # window closes: where the tool fell behind at the end, the last
+        # frame read is not the last shown, and says nothing of it.
+        if self.entries[-1][0] != "frame":
+            return img
+        last = self.image(self.frames()[-1])
+        faults = keypad_faults(last, scale)
+        if faults:
+            last.save_png("restored_keypad_failed.png")
+        assert not faults, ("the keypad was not as it waits after the flash (last frame in"
+                            " restored_keypad_failed.png):\n" + "\n".join(faults))
+        return img
+
+
 class Session:
     """A private Xvfb with at most one calculator running on it."""
 
@@ -138,14 +266,14 @@ class Session:
         self.xvfb_log.seek(0)
         return self.xvfb_log.read().decode(errors="replace")
 
-    def run(self, *command, timeout=5.0):
+    def run(self, *command, timeout=30.0):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=timeout, preexec_fn=xvfb.die_with_parent)
 
-    def start(self, stdin=b"", env=None, closed=()):
+    def start(self, stdin=b"", env=None, closed=(), args=()):
         """Starts the calculator with the given standard input, or with a
         pipe (self.calc.stdin) when stdin is None, env added to its
-        environment and the descriptors in closed closed."""
+        environment, the descriptors in closed closed, and its arguments."""
         if self.window:
             self.wait_window_gone()
         self.out = open(os.path.join(self.tmp.name, "stdout"), "w+b")
@@ -162,7 +290,7 @@ class Session:
             for fd in closed:
                 os.close(fd)
 
-        self.calc = subprocess.Popen([self.calculator], env=dict(self.env, **(env or {})), stdin=stdin_file,
+        self.calc = subprocess.Popen([self.calculator, *args], env=dict(self.env, **(env or {})), stdin=stdin_file,
                                      stdout=self.out, stderr=self.err, preexec_fn=prepare)
         if stdin is not None:
             stdin_file.close()
@@ -183,7 +311,7 @@ class Session:
                     return None
                 raise AssertionError(f"window_tool {act[0]} did not start: {errors}")
             self.start(stdin)
-            report, errors = tool.communicate(timeout=READY_TIMEOUT + 20)
+            report, errors = tool.communicate(timeout=READY_TIMEOUT + 60)
         finally:
             if tool.poll() is None:
                 tool.kill()
@@ -262,17 +390,13 @@ class Session:
             time.sleep(0.05)
         raise AssertionError("the keypad was not drawn")
 
-    def wait_red(self, key, also=None, timeout=2.0):
-        """Takes screenshots until one shows the face of key red (two pixels
-        inside its top left corner) and also(shot), when given, holds of it;
-        returns that screenshot, or None when none did within timeout."""
-        x0, y0, _, _ = key.box
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            shot = self.screenshot()
-            if shot and shot[x0 + 2, y0 + 2] == RED and (also is None or also(shot)):
-                return shot
-        return None
+    def frames(self, *action, until_gone=True):
+        """A Recording of every frame the window shows from now until it
+        goes, for a with block that makes it change: window_tool watches it
+        before the block runs, and the block's end waits for the window to
+        go (or, until_gone false, ends the watch). action: window_tool's
+        when-red words, taken at the first frame in which the point is red."""
+        return Recording(self, action, until_gone)
 
     def xdotool(self, *args):
         done = self.run("xdotool", *args)

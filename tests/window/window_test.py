@@ -12,7 +12,7 @@ import time
 import pytest
 
 import window_session
-from window_session import (LABEL_HALF_HEIGHT, RED, WHITE, expect_one_line, expect_outcome, expect_window,
+from window_session import (BLACK, LABEL_HALF_HEIGHT, RED, WHITE, expect_one_line, expect_outcome, expect_window,
                             keypad_faults)
 
 window_session.load_keys()
@@ -73,6 +73,17 @@ def test_add_dialog(session):
 
 
 @X_TOOLS
+def test_add_dialog_with_the_accuracy_report(session):
+    # The report's line on standard error, after the dialog.
+    session.start(b"3\n4\n", args=["--accuracy"])
+    session.wait_ready()
+    session.press(*ADD)
+    expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7",
+                   b"calculator: Sum: printed 7, true 7, no error; the exact sum of the numbers read, "
+                   b"rounded to a double\n")
+
+
+@X_TOOLS
 def test_press_on_no_button(session):
     session.start(b"3\n4\n")
     session.wait_ready()
@@ -82,14 +93,15 @@ def test_press_on_no_button(session):
 
 @X_TOOLS
 def test_flash_red(session):
-    # The half-height "nPr" face: its fill must cover exactly rows 213..237.
+    # The half-height "nPr" face: its fill must cover exactly rows 213..237,
+    # red for the flash's half second, then the keypad as it was.
     key = KEY["nPr"]
     x0, y0, x1, y1 = key.box
     session.start()
     session.wait_ready()
-    session.press(*key.centre)
-    img = session.wait_red(key)
-    assert img is not None, "the pressed face never showed red"
+    with session.frames() as frames:
+        session.press(*key.centre)
+    img = frames.flash(key)
     inside = [(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)]
     assert (all(img[p] == RED for p in inside if abs(p[1] - key.y) > LABEL_HALF_HEIGHT or p[1] in (y0, y1)
               or p[0] in (x0, x1))), "the face is not solid red to its edges"
@@ -122,12 +134,17 @@ def test_close_request(session):
 def test_close_request_during_the_flash(session):
     # The window manager's close request while the pressed face shows red
     # is too late to take back the press: the flash ends and the dialog runs.
+    # window_tool sends it the moment the red frame shows, and checks that
+    # it was still shown when the server delivered the request.
+    key = KEY["Add(+)"]
+    x0, y0, _, _ = key.box
     session.start(b"3\n4\n")
     session.wait_ready()
-    session.press(*ADD)
-    red = session.wait_red(KEY["Add(+)"]) is not None
-    assert red, "the pressed face never showed red"
-    assert session.run(session.tool, "close", session.window).returncode == 0, "could not send the close request"
+    with session.frames("when-red", x0 + 2, y0 + 2, "close") as frames:
+        session.press(*ADD)
+    assert frames.acted is not None, f"the pressed face never showed red ({frames.summary()})"
+    assert frames.acted[0] == "during", f"the close request came after frame {frames.acted[1]}, the red one, had gone"
+    frames.flash(key)
     expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
@@ -137,28 +154,38 @@ def test_ignored_input(session):
     session.wait_ready()
     # Over "Add(+)": keys that neither move the focus nor press (Enter and
     # Space before any focus, letters no label starts with), right and
-    # middle presses and motion must neither end the wait nor flash the
-    # button.
+    # middle presses and motion must neither end the wait nor change the
+    # keypad. The Tab after them moves the focus to "Add(+)": once that
+    # shows, they have all been taken, and the focus must be the first
+    # change of all.
     x, y = map(str, ADD)
-    session.xdotool("mousemove", "--window", session.window, x, y)
-    session.xdotool("windowfocus", "--sync", session.window)
-    session.xdotool("key", "Return", "space", "z", "1")
-    session.press(*ADD, button=3)
-    session.press(*ADD, button=2)
-    session.xdotool("mousemove", "--window", session.window, str(ADD[0] + 10), str(ADD[1] + 10),
-              "mousemove", "--window", session.window, x, y)
-    time.sleep(0.7)
-    session.expect_running()
-    img = session.screenshot()
-    x0, y0, _, _ = KEY["Add(+)"].box
-    assert img is not None and img[x0 + 5, y0 + 5] == WHITE, "a key or a right or middle press flashed the button"
-    session.press(*ADD)
+    key = KEY["Add(+)"]
+    x0, y0, _, _ = key.box
+    with session.frames() as frames:
+        session.xdotool("mousemove", "--window", session.window, x, y)
+        session.xdotool("windowfocus", "--sync", session.window)
+        session.xdotool("key", "Return", "space", "z", "1")
+        session.press(*ADD, button=3)
+        session.press(*ADD, button=2)
+        session.xdotool("mousemove", "--window", session.window, str(ADD[0] + 10), str(ADD[1] + 10),
+                        "mousemove", "--window", session.window, x, y)
+        session.xdotool("key", "Tab")
+        deadline = time.monotonic() + window_session.READY_TIMEOUT
+        while (img := session.screenshot()) is None or img[x0 + 5, y0 + 5] != BLACK:
+            assert time.monotonic() < deadline, "the Tab after the ignored input never showed the focus"
+            session.expect_running()
+        session.press(*ADD)
+    first = frames.image(frames.frames()[0])
+    assert first[x0 + 5, y0 + 5] == BLACK and RED not in set(zip(*[iter(first.rgb)] * 3)), \
+        f"a key or a right or middle press changed the keypad before the Tab's focus ({frames.summary()})"
+    frames.flash(key)
     expect_outcome(session.finish(), 0, b"Enter first number\nEnter second number\nSum is7")
 
 
 def test_no_display(calculator):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    done = subprocess.run([calculator], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=window_session.EXIT_TIMEOUT)
     assert done.returncode == 1, f"status {done.returncode} without a display, expected 1"
     assert done.stdout == b"", f"unexpected output {done.stdout!r}"
     expect_one_line(done.stderr, "the message on standard error")

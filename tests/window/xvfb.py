@@ -20,7 +20,8 @@ import time
 
 import procfs
 
-READY_TIMEOUT = 10.0
+# A guard against a server that never comes, not a measure.
+READY_TIMEOUT = 60.0
 
 
 class XvfbError(Exception):
