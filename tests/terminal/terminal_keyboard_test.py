@@ -228,10 +228,13 @@ def test_a_stray_enter_presses_nothing(calculator):
         first = p.first_reaction("the focus after Enter and Space")
         assert first == "the focus", "Enter or Space with no focus flashed a face"
         screen = wait_focus(p, grid, "Add(+)")
+        # The focused face and the brackets on the blank columns beside it.
         face = grid.face(KEY["Add(+)"])
+        c0, c1 = min(c for c, _ in face), max(c for c, _ in face)
+        focused = face | {(c, r) for _, r in face for c in (c0 - 1, c1 + 1)}
         changed = sorted((c, r) for r, row in enumerate(screen) for c, cell in enumerate(row)
-                         if cell != before[r][c] and (c, r) not in face)
-        assert not changed, f"the keypad changed off the focused face, e.g. at {changed[:3]}"
+                         if cell != before[r][c] and (c, r) not in focused)
+        assert not changed, f"the keypad changed off the focused face and its brackets, e.g. at {changed[:3]}"
         p.keys("Enter")
         wait_flash(p, grid, "Add(+)")
         result = run_dialog(p, ["1", "2"], ["Enter first number", "1", "Enter second number", "2", "Sum is3"])
