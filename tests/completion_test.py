@@ -118,7 +118,7 @@ CASES = {
     "option": Case("calculator --ver", "calculator --version "),
     "option_with_argument": Case("calculator --pr", "calculator --press="),
     "options_listed": Case("calculator --", "calculator --",
-                           {"--window", "--terminal", "--line", "--press=", "--list", "--help", "--version"}),
+                           {"--window", "--terminal", "--line", "--press=", "--accuracy", "--list", "--help", "--version"}),
     # A label with a blank, after a blank and after "=".
     "blank": Case("calculator --press Qu", "calculator --press Quad\\ Eqn "),
     "blank_after_equals": Case("calculator --press=Qu", "calculator --press=Quad\\ Eqn "),
