@@ -47,8 +47,8 @@ def test_output_as_without_accuracy(calculator_scripted, case):
     problems = []
     if got.stdout != case["output"]:
         problems.append(run_cases.describe_output(case["output"], got.stdout, case["blocks"]))
-    if got.returncode != case["status"]:
-        problems.append(f"  expected status {case['status']}, got {got.returncode}")
+    if got.status != case["status"]:
+        problems.append(f"  expected status {case['status']}, got {got.status}")
     assert not problems, f"{case['name']} ({case['where']})\n" + "\n".join(problems) + f"\n  stderr {got.stderr!r}"
 
 
