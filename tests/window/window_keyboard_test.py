@@ -120,9 +120,12 @@ WALKS = {
     "tab and enter": Walk([("Tab", "Add(+)"), ("Tab", "Sub(-)")], "Return", "Sub(-)"),
     "tab and enter, the focus following the pointer":
         Walk([("Tab", "Add(+)"), ("Tab", "Sub(-)")], "Return", "Sub(-)", focus="pointer"),
+    # KP_Tab is on no key of the server's own keymap: one of its own, so that
+    # xdotool need not map a spare key for the moment of the key (which the
+    # program may read after xdotool has taken it back).
     "shift-tab and the keypad's enter":
         Walk([("shift+Tab", "nCr"), ("ISO_Left_Tab", "Complex No"), ("KP_Tab", "nCr")], "KP_Enter", "nCr",
-             b"5\n2\n"),
+             b"5\n2\n", keymap="keycode 202 = KP_Tab"),
     "a key giving ISO_Left_Tab without Shift":
         Walk([("Tab", "Add(+)"), ("200", "nCr")], "Escape", keymap="keycode 200 = ISO_Left_Tab"),
     "arrows and space": Walk([("Tab", "Add(+)"), ("Down", "e^x"), ("Right", "log"), ("Down", "cos"),
