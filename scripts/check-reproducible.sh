@@ -216,5 +216,15 @@ done
 for deb in "$first_deb"/*.deb; do
   [ -e "$second/deb/$(basename "$deb")" ] || fail "reproducible: $(basename "$deb") is built the first time only"
 done
+# The test command's page also holds the accuracy reference, fetched only
+# when asked for, which the second build leaves out (it would need GMP and
+# MPFR built again): the files compared are those the second build made.
+if [ "${whats[*]}" = "deb page" ] && [ "$first_page" != "$first/page" ]; then
+  rm -rf "$dir/first-page" && mkdir -p "$dir/first-page"
+  for f in "$second"/page/*; do
+    [ ! -e "$first_page/${f##*/}" ] || cp -p "$first_page/${f##*/}" "$dir/first-page/"
+  done
+  first_page=$dir/first-page
+fi
 [ "${whats[*]}" != "deb page" ] || same "the web page ($(cd "$second/page" && ls | paste -sd' '))" "$first_page" "$second/page"
 finish
