@@ -77,12 +77,8 @@ command -v npm >/dev/null || browser_packages+=(npm)
 web_configure=(-DCMAKE_BUILD_TYPE=Release
                -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
-missing_packages() {
-  local p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
-  done
-}
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
 
 # Installs the missing packages, or names them and ends with status 1.
 install_packages() {
@@ -91,7 +87,7 @@ install_packages() {
     exit 1
   fi
   local missing
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(missing_packages "${packages[@]}")
   [ ${#missing[@]} -gt 0 ] || return 0
 
   local as_root=()
@@ -114,7 +110,7 @@ install_packages() {
     echo "$me: as root: apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(missing_packages "${packages[@]}")
   if [ ${#missing[@]} -gt 0 ]; then
     echo "$me: still not installed: ${missing[*]}" >&2
     exit 1

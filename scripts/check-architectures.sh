@@ -51,19 +51,14 @@ declare -A emulator_cannot=(
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 
-missing() {
-  local p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
-  done
-}
+source scripts/lib/packages.sh
 
 # need_packages WHAT PACKAGE...: installs those missing; false, with a skip, when
 # they cannot be.
 need_packages() {
   local what=$1 need
   shift
-  mapfile -t need < <(missing "$@")
+  mapfile -t need < <(missing_packages "$@")
   [ ${#need[@]} -gt 0 ] || return 0
   if [ ${#as_root[@]} -gt 0 ] && ! sudo -n true 2>/dev/null; then
     skip "$what" "Debian packages ${need[*]} are not installed, and installing them needs root or sudo"

@@ -123,6 +123,7 @@ def run(args, machine=None, tmp_path=None):
     tree = root / "tree"
     (tree / "scripts").mkdir(parents=True)
     shutil.copy(SCRIPT, tree / "scripts" / "bootstrap.sh")
+    shutil.copytree(SCRIPT.parent / "lib", tree / "scripts" / "lib")
     shutil.copytree(AXE, tree / AXE.relative_to(REPO))
     for stage, name in SCRIPTS.items():
         script = tree / "scripts" / name
