@@ -12,9 +12,8 @@
 #include "app/options.h"
 #include "common/fail.h"
 #include "platform/kit_choice.h"
+#include "tools/template_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +58,11 @@ std::string tables()
            array("argument_options", argumentOptions) + array("buttons", buttons);
 }
 
+std::string generated()
+{
+    return "# Written by the build from the keypad table and the table of options.\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,28 +70,6 @@ int main(int argc, char** argv)
     console::setProgramName("bash_completion");
     if (argc != 3)
         console::fail(2, "usage: bash_completion SOURCE OUTPUT");
-    std::ifstream in(argv[1]);
-    if (!in)
-        console::fail(1, std::string(argv[1]) + ": cannot be read");
-    std::ostringstream script;
-    std::string line;
-    int found = 0;
-    while (std::getline(in, line)) {
-        if (line == "    # @TABLES@") {
-            script << tables();
-            ++found;
-        } else if (line == "# @GENERATED@") {
-            script << "# Written by the build from the keypad table and the table of options.\n";
-        } else {
-            script << line << '\n';
-        }
-    }
-    if (found != 1)
-        console::fail(1, std::string(argv[1]) + ": no line \"    # @TABLES@\" (or more than one)");
-    std::ofstream out(argv[2]);
-    out << script.str();
-    out.close();
-    if (!out)
-        console::fail(1, std::string(argv[2]) + ": write error");
+    tools::fillTemplate(argv[1], argv[2], {{"    # @TABLES@", tables}, {"# @GENERATED@", generated}});
     return 0;
 }

@@ -11,9 +11,8 @@
 // sentence.
 #include "common/fail.h"
 #include "platform/kit_choice.h"
+#include "tools/template_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -73,35 +72,6 @@ int main(int argc, char** argv)
     console::setProgramName("kit_options");
     if (argc != 3)
         console::fail(2, "usage: kit_options SOURCE OUTPUT");
-    std::ifstream in(argv[1]);
-    if (!in)
-        console::fail(1, std::string(argv[1]) + ": cannot be read");
-    struct Marker {
-        std::string line;
-        std::string (*text)();
-        int found = 0;
-    } markers[] = {{".\\\" @KIT_SYNOPSIS@", synopsis}, {".\\\" @KIT_OPTIONS@", options}};
-    std::ostringstream page;
-    std::string line;
-    while (std::getline(in, line)) {
-        Marker* marker = nullptr;
-        for (Marker& m : markers)
-            if (line == m.line)
-                marker = &m;
-        if (marker) {
-            page << marker->text();
-            ++marker->found;
-        } else {
-            page << line << '\n';
-        }
-    }
-    for (const Marker& m : markers)
-        if (m.found != 1)
-            console::fail(1, std::string(argv[1]) + ": no line " + m.line + " (or more than one)");
-    std::ofstream out(argv[2]);
-    out << page.str();
-    out.close();
-    if (!out)
-        console::fail(1, std::string(argv[2]) + ": write error");
+    tools::fillTemplate(argv[1], argv[2], {{".\\\" @KIT_SYNOPSIS@", synopsis}, {".\\\" @KIT_OPTIONS@", options}});
     return 0;
 }
