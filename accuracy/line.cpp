@@ -291,8 +291,14 @@ bool figure(const Interval& t, bool withSign, std::string& out)
     Decimal d;
     if (!t.ok() || !decided(endsOf(t, 3), 2, d) || d.digits.empty())
         return false;
-    out = withSign ? (d.negative ? "-" : "+") : (d.negative ? "-" : "");
-    out += d.digits.substr(0, 1) + "." + d.digits.substr(1, 1) + exponentText(d.exponent - 1);
+    out.clear();
+    if (d.negative || withSign)
+        out += d.negative ? '-' : '+';
+    out += d.digits[0];
+    out += '.';
+    if (d.digits.size() > 1)
+        out += d.digits[1];
+    out += exponentText(d.exponent - 1);
     return true;
 }
 

@@ -79,7 +79,9 @@ std::vector<Typed> typedNumbers()
         const bool fraction = hundredths % 3 != 0;
         const unsigned magnitude = static_cast<unsigned>(whole < 0 ? -whole : whole);
         Typed t;
-        t.text = std::to_string(whole) + (fraction ? "." + std::to_string(100 + hundredths).substr(1) : "");
+        t.text = std::to_string(whole);
+        if (fraction)
+            t.text += '.' + std::to_string(100 + hundredths).substr(1);
         t.negative = whole < 0;
         t.digits = fraction ? magnitude * 100u + static_cast<unsigned>(hundredths) : magnitude;
         t.scale = fraction ? -2 : 0;

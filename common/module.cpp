@@ -101,7 +101,10 @@ std::string programFolder()
 
 std::string joined(const std::string& folder, std::string_view name)
 {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+    std::string path = folder == "/" ? std::string() : folder;
+    path += '/';
+    path += name;
+    return path;
 }
 
 // RELATIVE, a path that starts with "../" as often as it needs, from

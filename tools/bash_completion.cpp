@@ -32,8 +32,11 @@ std::string quoted(const std::string& word)
 std::string array(const std::string& name, const std::vector<std::string>& words)
 {
     std::string out = "    local " + name + "=(";
-    for (std::size_t i = 0; i < words.size(); ++i)
-        out += (i ? " " : "") + quoted(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            out += ' ';
+        out += quoted(words[i]);
+    }
     return out + ")\n";
 }
 
